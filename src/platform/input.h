@@ -1,0 +1,115 @@
+// Named input: axes, buttons and keys as the game reads them, and the touch-controls registry.
+// Values come from an input source (devices, a scripted source in tests and the scenario runner,
+// or the autoplay bot) that writes the wanted state; the engine samples it at the start of a frame
+// so that "went down this frame" is exact.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+// A held/released control with edges computed per frame.
+struct ButtonState {
+    bool wanted = false;        // what the source says now
+    bool held = false;          // as sampled for this frame
+    bool pressed_queued = false;  // a tap that must show for one frame even if released at once
+    int64_t down_frame = -1;
+    int64_t up_frame = -1;
+};
+
+class ButtonSet {
+public:
+    void hold(std::string_view name);
+    void release(std::string_view name);
+    // Down for one frame, up the next.
+    void tap(std::string_view name);
+    void release_all();
+    void sample(int64_t frame);
+
+    bool held(std::string_view name) const;
+    bool down(std::string_view name, int64_t frame) const;
+    bool up(std::string_view name, int64_t frame) const;
+
+private:
+    std::map<std::string, ButtonState, std::less<>> buttons_;
+};
+
+class Input {
+public:
+    // Source side.
+    void set_axis(std::string_view name, float value);
+    void hold_button(std::string_view name) { buttons_.hold(name); }
+    void release_button(std::string_view name) { buttons_.release(name); }
+    void tap_button(std::string_view name) { buttons_.tap(name); }
+    void hold_key(std::string_view key) { keys_.hold(key); }
+    void release_key(std::string_view key) { keys_.release(key); }
+    void press_key(std::string_view key) { keys_.tap(key); }
+    void release_all();
+
+    // Called by the engine at the start of a frame.
+    void sample(int64_t frame);
+
+    // Game side.
+    float axis(std::string_view name) const;
+    bool button(std::string_view name) const { return buttons_.held(name); }
+    bool button_down(std::string_view name) const { return buttons_.down(name, frame_); }
+    bool button_up(std::string_view name) const { return buttons_.up(name, frame_); }
+    bool key(std::string_view name) const { return keys_.held(name); }
+    bool key_down(std::string_view name) const { return keys_.down(name, frame_); }
+
+    bool pointer_locked() const { return pointer_locked_; }
+    void set_pointer_locked(bool locked) { pointer_locked_ = locked; }
+
+private:
+    std::map<std::string, float, std::less<>> axes_;
+    ButtonSet buttons_;
+    ButtonSet keys_;
+    int64_t frame_ = 0;
+    bool pointer_locked_ = false;
+};
+
+// The on-screen touch controls: buttons, joysticks and pads read by name, each with a visible
+// flag; axes by name with a sensitivity that scales what the control feeds into them.
+class TouchControls {
+public:
+    struct Axis {
+        float raw = 0;          // what the control feeds, before sensitivity
+        float sensitivity = 1;
+    };
+    struct Control {
+        bool visible = true;
+        bool swipe_in = false;  // pads: a touch that slides onto the pad is taken by it
+    };
+
+    // Source side.
+    void hold(std::string_view button) { buttons_.hold(button); }
+    void release(std::string_view button) { buttons_.release(button); }
+    void tap(std::string_view button) { buttons_.tap(button); }
+    void set_axis_raw(std::string_view axis, float value);
+    void release_all();
+    void sample(int64_t frame);
+
+    // Game side.
+    bool button(std::string_view name) const { return buttons_.held(name); }
+    bool button_down(std::string_view name) const { return buttons_.down(name, frame_); }
+    float axis(std::string_view name) const;
+    float sensitivity(std::string_view axis) const;
+    void set_sensitivity(std::string_view axis, float sensitivity);
+
+    Control& control(std::string_view name);
+    bool visible(std::string_view name) const;
+    void set_visible(std::string_view name, bool visible) { control(name).visible = visible; }
+    bool swipe_in(std::string_view pad) const;
+    void set_swipe_in(std::string_view pad, bool swipe_in) { control(pad).swipe_in = swipe_in; }
+
+private:
+    std::map<std::string, Axis, std::less<>> axes_;
+    std::map<std::string, Control, std::less<>> controls_;
+    ButtonSet buttons_;
+    int64_t frame_ = 0;
+};
+
+}  // namespace engine

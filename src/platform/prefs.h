@@ -1,0 +1,76 @@
+// The preference store: 32-bit ints and floats under case-sensitive string keys, kept in one JSON
+// file that is replaced atomically, so that a crash at any instant leaves the old or the new file.
+// Depends on the log; the default location comes from SDL.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "platform/log.h"
+
+namespace engine {
+
+using PrefValue = std::variant<int32_t, float>;
+
+class Prefs {
+public:
+    explicit Prefs(Log& log);
+
+    // Opens the store backed by `file`: reads it if present. A file that exists but cannot be
+    // read or parsed is renamed aside ("<file>.corrupt-<unix time>[-n]"), a warning naming both
+    // paths goes to the log, and the store starts empty. Returns false in that case.
+    bool open(const std::filesystem::path& file);
+    // No file at all: flush does nothing.
+    void open_in_memory();
+
+    // Missing, or stored as the other type: 0.
+    int32_t get_int(std::string_view key) const;
+    float get_float(std::string_view key) const;
+    bool has_key(std::string_view key) const;
+
+    // Visible at once; replaces a value of the other type too. A key that is not valid UTF-8
+    // cannot be stored in the file: the write is refused with an error in the log.
+    void set_int(std::string_view key, int32_t value);
+    void set_float(std::string_view key, float value);
+
+    // Changed since the last good flush.
+    bool dirty() const { return dirty_; }
+
+    // Makes the values durable: writes a temporary file next to the target, fsyncs it, renames it
+    // over the old file and fsyncs the folder. On failure logs an error naming the path, keeps the
+    // values and stays dirty so that the next call retries. Returns success.
+    bool flush();
+
+    // Empty for an in-memory store.
+    const std::filesystem::path& path() const { return path_; }
+
+    // Every key in sorted order, for dumping and inspection.
+    std::vector<std::pair<std::string, PrefValue>> entries() const;
+
+    // $SIXTYHUNTS_PREFS if set, else SDL's per-user preference folder + "prefs.json" (or
+    // "prefs.json" in the working folder if SDL has none). Command-line flags override this.
+    static std::filesystem::path default_path();
+
+private:
+    void set(std::string_view key, PrefValue value);
+    void set_aside(const std::filesystem::path& file, std::string_view reason);
+    void remove_stale_temp_files() const;
+    bool fail_flush(const std::string& message);
+
+    Log* log_;
+    std::filesystem::path path_;
+    std::map<std::string, PrefValue, std::less<>> values_;
+    bool dirty_ = false;
+    // The last flush error, so that a location that stays unwritable is reported once, not at
+    // every frame.
+    std::string last_flush_error_;
+};
+
+}  // namespace engine
