@@ -1,1 +1,19 @@
-int main() { return 0; }
+// The one executable: `sim` runs a scenario headless, `play` opens the window, `demo` runs a
+// short headless demonstration.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/commands.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string command = args.empty() ? "demo" : args.front();
+    if (!args.empty()) args.erase(args.begin());
+    if (command == "sim") return app::run_sim(args);
+    if (command == "play") return app::run_play(args);
+    if (command == "demo") return app::run_demo(args);
+    std::fprintf(stderr,
+                 "usage: sixtyhunts [demo | sim [--prefs FILE | --fresh-prefs] [SCENARIO] | play]\n");
+    return 2;
+}

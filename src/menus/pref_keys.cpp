@@ -86,8 +86,9 @@ constexpr PrefKey key_table[] = {
 
 // Step 1's write order; the weapon ownership keys "0" … "22" follow in index order.
 constexpr std::string_view progress_keys[] = {
-    "ad",          "showToast",    "remindValue", "level",           "xp",         "money",
-    "SetQualityLevel", "firstweapon", "secondweapon", "thirdweapon", "zmacklytlacitko"};
+    "ad",           "showToast",   "remindValue",     "level",
+    "xp",           "money",       "SetQualityLevel", "firstweapon",
+    "secondweapon", "thirdweapon", "zmacklytlacitko"};
 
 constexpr std::string_view control_keys[] = {"Yosa", "Xosa", "audio"};
 

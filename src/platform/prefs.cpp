@@ -32,7 +32,12 @@ using Values = std::map<std::string, PrefValue, std::less<>>;
 
 std::string errno_text(int error) { return std::generic_category().message(error); }
 
-std::string quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
+std::string quoted(const fs::path& path) {
+    std::string text = path.string();
+    text.insert(text.begin(), '"');
+    text.push_back('"');
+    return text;
+}
 
 fs::path folder_of(const fs::path& file) {
     return file.has_parent_path() ? file.parent_path() : fs::path(".");
@@ -79,7 +84,8 @@ bool valid_utf8(std::string_view text) {
 bool same_value(const PrefValue& a, const PrefValue& b) {
     if (a.index() != b.index()) return false;
     if (const auto* value = std::get_if<int32_t>(&a)) return *value == std::get<int32_t>(b);
-    return std::bit_cast<uint32_t>(std::get<float>(a)) == std::bit_cast<uint32_t>(std::get<float>(b));
+    return std::bit_cast<uint32_t>(std::get<float>(a)) ==
+           std::bit_cast<uint32_t>(std::get<float>(b));
 }
 
 // JSON has no infinities or NaNs: those are written as strings, a NaN with its bits so that it
@@ -125,7 +131,8 @@ bool int_from_json(const json& item, int32_t& out) {
     }
     if (!item.is_number_integer()) return false;
     const auto value = item.get<int64_t>();
-    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
+    if (value < std::numeric_limits<int32_t>::min() ||
+        value > std::numeric_limits<int32_t>::max()) {
         return false;
     }
     out = static_cast<int32_t>(value);
@@ -323,7 +330,8 @@ void Prefs::set_aside(const fs::path& file, std::string_view reason) {
         aside += stamp + "-" + std::to_string(n);
     }
     fs::rename(file, aside, error);
-    const std::string what = "prefs: cannot read " + quoted(file) + " (" + std::string(reason) + ")";
+    const std::string what =
+        "prefs: cannot read " + quoted(file) + " (" + std::string(reason) + ")";
     if (error) {
         log_->warning(what + " and cannot keep it aside as " + quoted(aside) + " (" +
                       error.message() + "); starting from empty values");
@@ -404,9 +412,10 @@ bool Prefs::flush() {
         return fail_flush("cannot create folder " + quoted(folder) + ": " + folder_error.message());
     }
     fs::path temp = path_;
+    temp += ".tmp-" + std::to_string(::getpid());
     std::string error;
     if (!write_durable(temp, text, error)) return fail_flush(error);
-    if (false) {
+    if (::rename(temp.c_str(), path_.c_str()) != 0) {
         error = "cannot rename " + quoted(temp) + " over it: " + errno_text(errno);
         ::unlink(temp.c_str());
         return fail_flush(error);

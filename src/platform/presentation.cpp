@@ -150,7 +150,7 @@ void Camera::describe(ClassBuilder<Camera>& b) {
         .field("clear_depth_only", &Camera::clear_depth_only);
 }
 
-void register_platform_classes(ClassRegistry& registry) {
+void register_presentation_classes(ClassRegistry& registry) {
     registry.add<Text>("Text");
     registry.add<Image>("Image");
     registry.add<Slider>("Slider");

@@ -132,6 +132,6 @@ public:
     bool clear_depth_only = false;
 };
 
-void register_platform_classes(ClassRegistry& registry);
+void register_presentation_classes(ClassRegistry& registry);
 
 }  // namespace engine

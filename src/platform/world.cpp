@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "platform/platform_classes.h"
 #include "platform/presentation.h"
 #include "platform/scene_loader.h"
 
@@ -37,6 +38,8 @@ World::World(WorldOptions options) : options_(std::move(options)), prefs_(log_),
     log_.set_echo(options_.echo_log);
     prefs_.open_in_memory();
     register_platform_classes(registry_);
+    install_platform_systems(*this);
+    if (options_.register_classes) options_.register_classes(registry_);
     if (!options_.content_dir.empty()) {
         load_assets();
         load_build_list(*this);

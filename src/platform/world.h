@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,6 +63,8 @@ struct WorldOptions {
     float fixed_frame_time = 1.0f / 60.0f;  // headless runs step with this
     uint32_t seed = 1;
     bool echo_log = true;
+    // Registers the game's component classes before any content is read.
+    std::function<void(ClassRegistry&)> register_classes;
 };
 
 class World {

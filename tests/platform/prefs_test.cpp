@@ -17,8 +17,8 @@
 #include <fstream>
 #include <limits>
 #include <new>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -26,8 +26,8 @@
 
 namespace fs = std::filesystem;
 using engine::LogLevel;
-using engine::PrefValue;
 using engine::Prefs;
+using engine::PrefValue;
 
 namespace {
 
@@ -247,8 +247,13 @@ TEST_F(PrefsTest, ValuesSurviveFlushAndReopenBitExact) {
         std::bit_cast<float>(uint32_t{0x7f800001}),
     };
     const std::vector<int32_t> ints = {
-        0,    1,    -1,   1000, std::numeric_limits<int32_t>::max(),
-        std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min() + 1,
+        0,
+        1,
+        -1,
+        1000,
+        std::numeric_limits<int32_t>::max(),
+        std::numeric_limits<int32_t>::min(),
+        std::numeric_limits<int32_t>::min() + 1,
     };
     const std::vector<std::string> odd_keys = {
         "",
@@ -260,9 +265,9 @@ TEST_F(PrefsTest, ValuesSurviveFlushAndReopenBitExact) {
         "tab\tand\rreturn",
         "\x01\x1f control",
         bytes("nul\0inside"),
-        "\xc3\xbc" "n" "\xc3\xaf" "c" "\xc3\xb6" "d" "\xc3\xa9",
-        "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e",
-        "\xf0\x9f\x8e\xaf target",
+        "\u00fcn\u00efc\u00f6d\u00e9",
+        "\u65e5\u672c\u8a9e",
+        "\U0001f3af target",
         "{\"json\": [1, 2]}",
         "  spaces  ",
         "/slash/",
@@ -319,37 +324,54 @@ struct CorruptCase {
     std::string bytes;
 };
 
+// A store file with the right header around the given sections.
+std::string with_sections(const std::string& ints, const std::string& floats) {
+    return R"({"format": "sixtyhunts-prefs", "version": 1, "ints": )" + ints + R"(, "floats": )" +
+           floats + "}";
+}
+
+TEST_F(PrefsTest, HandWrittenFileIsRead) {
+    write_text(file, with_sections(R"({"money": 1000, "neg": -5, "max": 2147483647})",
+                                   R"({"xp": 1000, "pi": 3.14159, "big": 3.4028234663852886e38,
+                                       "up": "inf", "down": "-inf", "nan": "nan:7fc00001"})"));
+    Prefs prefs(log);
+    ASSERT_TRUE(prefs.open(file));
+    EXPECT_EQ(log.count(LogLevel::warning), 0u);
+    EXPECT_EQ(prefs.get_int("money"), 1000);
+    EXPECT_EQ(prefs.get_int("neg"), -5);
+    EXPECT_EQ(prefs.get_int("max"), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(prefs.get_float("xp"), 1000.0f);
+    EXPECT_EQ(prefs.get_float("pi"), 3.14159f);
+    EXPECT_EQ(prefs.get_float("big"), std::numeric_limits<float>::max());
+    EXPECT_EQ(prefs.get_float("up"), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(prefs.get_float("down"), -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(bits(prefs.get_float("nan")), 0x7fc00001u);
+    EXPECT_FALSE(prefs.dirty());
+}
+
 const std::vector<CorruptCase> corrupt_cases = {
     {"empty", ""},
     {"truncated", R"({"format": "sixtyhunts-prefs", "version": 1, "ints": {"money": 10)"},
     {"garbage", bytes("\x89PNG\r\n\x1a\n\0\0\xff\xfe garbage")},
-    {"invalid utf-8",
-     "{\"format\": \"sixtyhunts-prefs\", \"version\": 1, \"ints\": {\"\xff\": 1}, \"floats\": {}}"},
+    {"invalid utf-8", with_sections("{\"\xff\": 1}", "{}")},
     {"array", "[1, 2, 3]"},
     {"wrong format", R"({"format": "other", "version": 1, "ints": {}, "floats": {}})"},
     {"no version", R"({"format": "sixtyhunts-prefs", "ints": {}, "floats": {}})"},
     {"version 2", R"({"format": "sixtyhunts-prefs", "version": 2, "ints": {}, "floats": {}})"},
     {"no ints", R"({"format": "sixtyhunts-prefs", "version": 1, "floats": {}})"},
     {"no floats", R"({"format": "sixtyhunts-prefs", "version": 1, "ints": {}})"},
-    {"ints an array", R"({"format": "sixtyhunts-prefs", "version": 1, "ints": [], "floats": {}})"},
-    {"int too big",
-     R"({"format": "sixtyhunts-prefs", "version": 1, "ints": {"a": 2147483648}, "floats": {}})"},
-    {"int too small",
-     R"({"format": "sixtyhunts-prefs", "version": 1, "ints": {"a": -2147483649}, "floats": {}})"},
-    {"fraction in ints",
-     R"({"format": "sixtyhunts-prefs", "version": 1, "ints": {"a": 1.5}, "floats": {}})"},
-    {"string in ints",
-     R"({"format": "sixtyhunts-prefs", "version": 1, "ints": {"a": "1"}, "floats": {}})"},
-    {"string in floats",
-     R"({"format": "sixtyhunts-prefs", "version": 1, "ints": {}, "floats": {"a": "one"}})"},
-    {"bad nan",
-     R"({"format": "sixtyhunts-prefs", "version": 1, "ints": {}, "floats": {"a": "nan:3f800000"}})"},
-    {"null in floats",
-     R"({"format": "sixtyhunts-prefs", "version": 1, "ints": {}, "floats": {"a": null}})"},
-    {"float too big",
-     R"({"format": "sixtyhunts-prefs", "version": 1, "ints": {}, "floats": {"a": 1e39}})"},
-    {"key in both",
-     R"({"format": "sixtyhunts-prefs", "version": 1, "ints": {"a": 1}, "floats": {"a": 1.0}})"},
+    {"ints an array", with_sections("[]", "{}")},
+    {"int too big", with_sections(R"({"a": 2147483648})", "{}")},
+    {"int too small", with_sections(R"({"a": -2147483649})", "{}")},
+    {"fraction in ints", with_sections(R"({"a": 1.5})", "{}")},
+    {"string in ints", with_sections(R"({"a": "1"})", "{}")},
+    {"string in floats", with_sections("{}", R"({"a": "one"})")},
+    {"nan that is a number", with_sections("{}", R"({"a": "nan:3f800000"})")},
+    {"short nan", with_sections("{}", R"({"a": "nan:7fc"})")},
+    {"null in floats", with_sections("{}", R"({"a": null})")},
+    {"bool in floats", with_sections("{}", R"({"a": true})")},
+    {"float too big", with_sections("{}", R"({"a": 1e39})")},
+    {"key in both", with_sections(R"({"a": 1})", R"({"a": 1.0})")},
 };
 
 TEST_F(PrefsTest, CorruptFileIsSetAsideWithAWarningAndTheStoreStartsEmpty) {
@@ -503,6 +525,7 @@ TEST_F(PrefsTest, LeftoverTemporaryFilesDoNotDisturbAReopen) {
 }
 
 TEST_F(PrefsTest, KilledWriterLeavesTheOldOrTheNewFile) {
+    using Clock = std::chrono::steady_clock;
     void* shared = ::mmap(nullptr, sizeof(std::atomic<int32_t>), PROT_READ | PROT_WRITE,
                           MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(shared, MAP_FAILED);
@@ -510,24 +533,29 @@ TEST_F(PrefsTest, KilledWriterLeavesTheOldOrTheNewFile) {
     std::mt19937 random(20240611);
     int32_t before = 0;
 
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         progress->store(0);
-        const int32_t threshold = std::uniform_int_distribution<int32_t>(1, 150)(random);
-        const auto extra = std::chrono::microseconds(
-            std::uniform_int_distribution<int>(0, 1500)(random));
+        const int32_t threshold = std::uniform_int_distribution<int32_t>(2, 12)(random);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) run_writer(file, *progress);
 
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while ((progress->load() < threshold || !fs::exists(file)) &&
-               std::chrono::steady_clock::now() < deadline) {
-            ::usleep(100);
+        // Time the bursts, so that the kill can land anywhere within the next one or two.
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        auto first_done = Clock::time_point();
+        while ((progress->load() < threshold || !fs::exists(file)) && Clock::now() < deadline) {
+            if (first_done == Clock::time_point() && progress->load() >= 1) {
+                first_done = Clock::now();
+            }
+            ::usleep(50);
         }
-        // Spin rather than sleep: the moment of the kill should fall anywhere in a flush.
-        const auto kill_at = std::chrono::steady_clock::now() + extra;
-        while (std::chrono::steady_clock::now() < kill_at) {
+        const auto burst = (Clock::now() - first_done) / (threshold - 1);
+        const auto kill_at =
+            Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                               burst * std::uniform_real_distribution<double>(0.0, 2.0)(random));
+        // Spin rather than sleep: a sleep would round the moment of the kill.
+        while (Clock::now() < kill_at) {
         }
         ::kill(child, SIGKILL);
         int status = 0;
@@ -549,6 +577,7 @@ TEST_F(PrefsTest, KilledWriterLeavesTheOldOrTheNewFile) {
         // Every burst whose flush returned is there; the one in flight may be too.
         EXPECT_TRUE(a == before + done || a == before + done + 1)
             << "a = " << a << ", before = " << before << ", done = " << done;
+        if (!prefs.has_key("a")) break;
         before = a;
     }
     // The last reopen removed whatever temporary file the last writer left.

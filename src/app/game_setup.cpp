@@ -1,0 +1,27 @@
+// The game's classes, subsystem by subsystem, and the world the front ends run.
+#include "app/game_setup.h"
+
+#include <cstdlib>
+
+#include "player/player_classes.h"
+
+namespace app {
+
+void register_game_classes(engine::ClassRegistry& registry) {
+    player::register_player_classes(registry);
+}
+
+std::filesystem::path default_content_dir() {
+    if (const char* dir = std::getenv("SIXTYHUNTS_CONTENT"); dir && *dir) return dir;
+    return SIXTYHUNTS_SOURCE_CONTENT;
+}
+
+std::unique_ptr<engine::World> make_world(engine::WorldOptions options) {
+    if (options.content_dir.empty()) options.content_dir = default_content_dir();
+    // Classes must be known before the world reads any content; the world registers its own,
+    // the game's follow through the hook.
+    options.register_classes = register_game_classes;
+    return std::make_unique<engine::World>(std::move(options));
+}
+
+}  // namespace app

@@ -1,0 +1,165 @@
+// playercontroller's mission flow: kill goal and counter, monsters and boxes at the start, the
+// blinking hint, win, pause, the pause-menu pages and leaving the level.
+#include <cmath>
+
+#include "platform/world.h"
+#include "player/player_controller.h"
+
+namespace player {
+
+void playercontroller::describe_level_flow(engine::ClassBuilder<playercontroller>& b) {
+    b.handler("odpocetKonce", &playercontroller::odpocetKonce)
+        .handler("konec", &playercontroller::konec)
+        .handler("pause", &playercontroller::pause)
+        .handler("options", &playercontroller::options)
+        .handler("optionsBack", &playercontroller::optionsBack)
+        .handler("menu", &playercontroller::menu)
+        .handler("restart", &playercontroller::restart)
+        .handler("nextLevel", &playercontroller::nextLevel)
+        .handler("PropsBoxEvent", &playercontroller::PropsBoxEvent);
+}
+
+std::optional<size_t> playercontroller::mission_row() const {
+    int level = world().prefs().get_int("level");
+    // The menu keeps the index within the tables; anything else is reported and ignored rather
+    // than read past the tables' end.
+    if (level < 0 || static_cast<size_t>(level) >= pole.size() ||
+        static_cast<size_t>(level) >= dinostringy.size()) {
+        world().log().warning("stored level " + std::to_string(level) + " has no mission row");
+        return std::nullopt;
+    }
+    return static_cast<size_t>(level);
+}
+
+void playercontroller::show(size_t pauze_index, bool visible) {
+    if (pauze_index < pauzeObj.size() && pauzeObj[pauze_index])
+        pauzeObj[pauze_index]->set_active(visible);
+}
+
+void playercontroller::hide_next_level_on_last_mission() {
+    if (world().prefs().get_int("level") >= 59) show(4, false);
+}
+
+void playercontroller::write_kill_counter() {
+    std::optional<size_t> row = mission_row();
+    if (!row || !dinoTokill) return;
+    dinoTokill->text = "Kill: " + std::to_string(pole[*row]) + dinostringy[*row];
+}
+
+void playercontroller::create_monsters() {
+    std::optional<size_t> row = mission_row();
+    if (!row || *row >= dinoo.size()) return;
+    size_t kind = static_cast<size_t>(dinoo[*row]);
+    GameObject* monster = kind < dinoNaInst.size() ? dinoNaInst[kind].get() : nullptr;
+    if (!monster) return;
+    for (int i = 0; i < pole[*row] && static_cast<size_t>(i) < poleMist.size(); ++i) {
+        if (GameObject* place = poleMist[static_cast<size_t>(i)].get())
+            world().instantiate(*monster, place->position(), engine::Quat::identity());
+    }
+}
+
+void playercontroller::odpocetKonce() {
+    std::optional<size_t> row = mission_row();
+    if (!row) return;
+    pole[*row] -= 1;
+    write_kill_counter();
+    if (pole[*row] <= 0) invoke("konec", 2.0f);
+}
+
+void playercontroller::konec() {
+    engine::World& w = world();
+    w.set_time_scale(0.0f);
+    int m = w.random().range(300, 900);
+    int x = w.random().range(300, 1000);
+    if (zvuk) zvuk->play();
+    if (prachy) prachy->text = "You gained " + std::to_string(m) + "$";
+    engine::Prefs& prefs = w.prefs();
+    prefs.set_float("xp", prefs.get_float("xp") + static_cast<float>(x));
+    float money = static_cast<float>(prefs.get_int("money")) + static_cast<float>(m);
+    prefs.set_int("money", static_cast<int>(std::trunc(money)));
+    show(0, false);
+    show(1, false);
+    show(2, false);
+    show(3, true);
+}
+
+void playercontroller::pause() {
+    engine::World& w = world();
+    w.prefs().set_int("ReklamaZacatek", 0);
+    bool was_paused = pauza;
+    pauza = !pauza;
+    w.set_time_scale(was_paused ? 1.0f : 0.0f);
+    show(0, !was_paused);
+    show(1, was_paused);
+    show(2, was_paused);
+}
+
+void playercontroller::options() {
+    if (pauseObj.size() > 0 && pauseObj[0]) pauseObj[0]->set_active(false);
+    if (pauseObj.size() > 1 && pauseObj[1]) pauseObj[1]->set_active(true);
+}
+
+void playercontroller::optionsBack() {
+    if (pauseObj.size() > 0 && pauseObj[0]) pauseObj[0]->set_active(true);
+    if (pauseObj.size() > 1 && pauseObj[1]) pauseObj[1]->set_active(false);
+}
+
+void playercontroller::menu() { world().load_scene("menu"); }
+
+void playercontroller::restart() {
+    engine::World& w = world();
+    int index = w.active_scene_index();
+    if (index >= 0) w.load_scene(index);
+    else w.reload_scene();
+}
+
+void playercontroller::nextLevel() {
+    engine::World& w = world();
+    w.prefs().set_int("ReklamaZacatek", 0);
+    w.prefs().set_int("level", w.prefs().get_int("level") + 1);
+    static const std::pair<const char*, const char*> next[] = {
+        {"Hra", "Hra 2"},   {"Hra 2", "Hra 3"}, {"Hra 3", "Hra 4"},
+        {"Hra 4", "Hra 5"}, {"Hra 5", "Hra 6"}, {"Hra 6", "Hra"}};
+    for (auto [from, to] : next) {
+        if (w.active_scene() == from) {
+            w.load_scene_async(to);
+            return;
+        }
+    }
+}
+
+void playercontroller::PropsBoxEvent() {
+    engine::World& w = world();
+    Spawn.clear();
+    if (GameObject* parent = GrandChild.get()) {
+        for (const auto& child : parent->children()) Spawn.emplace_back(child.get());
+    }
+    if (Spawn.empty()) return;
+    struct Batch {
+        Ref<GameObject> box;
+        int count;
+    };
+    const Batch batches[] = {{AmmoBoxTemplate, 20}, {HPBoxTemplate, 10}, {ARBoxTemplate, 5}};
+    for (const Batch& batch : batches) {
+        for (int i = 0; i < batch.count; ++i) {
+            // Draws in this order: spawn point, a, b.
+            GameObject* point = Spawn[static_cast<size_t>(w.random().range(0, static_cast<int>(Spawn.size())))].get();
+            float a = static_cast<float>(w.random().range(-4, 4));
+            float b = static_cast<float>(w.random().range(-4, 4));
+            GameObject* box = batch.box.get();
+            if (!box || !point) continue;
+            w.instantiate(*box, point->position() + Vec3{a, 1, b}, engine::Quat::identity());
+        }
+    }
+}
+
+engine::Routine playercontroller::FindTextEvent() {
+    for (int i = 0; i < 7; ++i) {
+        co_await engine::wait_seconds(0.25f);
+        show(5, true);
+        co_await engine::wait_seconds(1.0f);
+        show(5, false);
+    }
+}
+
+}  // namespace player
