@@ -3,12 +3,14 @@
 
 #include <cstdlib>
 
+#include "app/fixture_receiver.h"
 #include "player/player_classes.h"
 
 namespace app {
 
 void register_game_classes(engine::ClassRegistry& registry) {
     player::register_player_classes(registry);
+    registry.add<FixtureReceiver>("FixtureReceiver");
 }
 
 std::filesystem::path default_content_dir() {

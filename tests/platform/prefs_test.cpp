@@ -68,6 +68,14 @@ std::string bytes(const char (&text)[N]) {
     return std::string(text, N - 1);
 }
 
+// A path as the store's messages show it.
+std::string quoted(const fs::path& path) {
+    std::string text = path.string();
+    text.insert(text.begin(), '"');
+    text.push_back('"');
+    return text;
+}
+
 uint32_t bits(float value) { return std::bit_cast<uint32_t>(value); }
 
 bool same_entries(const std::vector<std::pair<std::string, PrefValue>>& a,
@@ -391,8 +399,8 @@ TEST_F(PrefsTest, CorruptFileIsSetAsideWithAWarningAndTheStoreStartsEmpty) {
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(read_text(aside[0]), bad.bytes);
         ASSERT_EQ(log.count(LogLevel::warning), 1u);
-        EXPECT_TRUE(log.contains("\"" + file.string() + "\""));
-        EXPECT_TRUE(log.contains("\"" + aside[0].string() + "\""));
+        EXPECT_TRUE(log.contains(quoted(file)));
+        EXPECT_TRUE(log.contains(quoted(aside[0])));
 
         // The store works from empty and writes a new file; the bad one stays aside.
         prefs.set_int("ad", 0);
@@ -447,7 +455,7 @@ TEST_F(PrefsTest, UnwritableLocationLogsAnErrorKeepsTheValuesAndStaysDirty) {
     EXPECT_EQ(prefs.get_int("money"), 1234);
     EXPECT_EQ(prefs.get_float("xp"), 1500.0f);
     ASSERT_EQ(log.count(LogLevel::error), 1u);
-    EXPECT_TRUE(log.contains("\"" + target.string() + "\""));
+    EXPECT_TRUE(log.contains(quoted(target)));
 
     // The next frame retries; the same failure is not logged again at every frame.
     EXPECT_FALSE(prefs.flush());
@@ -472,7 +480,7 @@ TEST_F(PrefsTest, TargetThatCannotBeReplacedFailsTheFlush) {
     EXPECT_FALSE(prefs.flush());
     EXPECT_TRUE(prefs.dirty());
     EXPECT_EQ(log.count(LogLevel::error), 1u);
-    EXPECT_TRUE(log.contains("\"" + file.string() + "\""));
+    EXPECT_TRUE(log.contains(quoted(file)));
     // The temporary file does not linger.
     EXPECT_EQ(names_in(dir), std::vector<std::string>{"prefs.json"});
 }

@@ -1,0 +1,17 @@
+// The fixture scenes' stand-in receiver.
+#include "app/fixture_receiver.h"
+
+#include "platform/world.h"
+
+namespace app {
+
+void FixtureReceiver::describe(engine::ClassBuilder<FixtureReceiver>& b) {
+    b.own("smrt_count", &FixtureReceiver::smrt_count).handler("smrt", &FixtureReceiver::smrt);
+}
+
+void FixtureReceiver::smrt() {
+    ++smrt_count;
+    world().log().info("smrt reached \"" + game_object().path() + "\"");
+}
+
+}  // namespace app
