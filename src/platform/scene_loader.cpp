@@ -41,7 +41,7 @@ public:
     Loader(World& world, std::filesystem::path file, bool as_template)
         : world_(world), file_(std::move(file)), as_template_(as_template) {}
 
-    std::vector<GameObject*> build(const Json& scene) {
+    std::vector<GameObject*> build(const Json& scene, const std::function<void()>& before_activation = {}) {
         const Json* objects = &scene;
         if (scene.is_object()) {
             for (auto& [key, value] : scene.items()) {
@@ -62,6 +62,7 @@ public:
             world_.end_staging({});
             throw;
         }
+        if (before_activation) before_activation();
         world_.end_staging(roots);
         return roots;
     }
@@ -237,9 +238,10 @@ private:
 }  // namespace
 
 std::vector<GameObject*> instantiate_scene_json(World& world, const Json& scene,
-                                                const std::filesystem::path& source) {
+                                                const std::filesystem::path& source,
+                                                const std::function<void()>& before_activation) {
     Loader loader(world, source, false);
-    return loader.build(scene);
+    return loader.build(scene, before_activation);
 }
 
 GameObject* load_template_file(World& world, const std::filesystem::path& file) {

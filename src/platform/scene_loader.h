@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,11 @@ class World;
 bool valid_resource_name(const std::string& name);
 
 Json read_json_file(const std::filesystem::path& file);
-// Builds the objects of a parsed scene as scene roots and activates them.
+// Builds the objects of a parsed scene as scene roots and activates them. `before_activation`
+// runs once every object is built and every field is read, just before the new objects wake up.
 std::vector<GameObject*> instantiate_scene_json(World& world, const Json& scene,
-                                                const std::filesystem::path& source);
+                                                const std::filesystem::path& source,
+                                                const std::function<void()>& before_activation = {});
 // Reads a template file (one root object) into the world's template store.
 GameObject* load_template_file(World& world, const std::filesystem::path& file);
 void load_asset_file(World& world, const std::filesystem::path& file);

@@ -692,11 +692,7 @@ void World::switch_scene_if_requested() {
     done.operation->done = true;
 }
 
-void World::unload_scene_objects() {
-    std::vector<Ref<GameObject>> doomed;
-    for (auto& r : roots_) {
-        if (!r->persistent_) doomed.emplace_back(r.get());
-    }
+void World::unload_scene_objects(const std::vector<Ref<GameObject>>& doomed) {
     for (auto& r : doomed) {
         if (GameObject* o = r.get()) destroy_now(*o);
     }
@@ -711,11 +707,17 @@ void World::load_scene_now(const std::string& name) {
 }
 
 void World::load_scene_file_now(const std::filesystem::path& file, const std::string& scene_name) {
-    // Parse before unloading, so that a broken file leaves the current scene as it was.
+    // The new scene is built before the old one goes, so that a broken file leaves the scene in
+    // play as it was; the old objects are removed just before the new ones wake up.
     Json data = read_json_file(file);
-    unload_scene_objects();
-    active_scene_ = scene_name;
-    instantiate_scene_json(*this, data, file);
+    std::vector<Ref<GameObject>> old_roots;
+    for (auto& r : roots_) {
+        if (!r->persistent_) old_roots.emplace_back(r.get());
+    }
+    instantiate_scene_json(*this, data, file, [&] {
+        unload_scene_objects(old_roots);
+        active_scene_ = scene_name;
+    });
     for (auto& s : systems_) s->scene_loaded(*this);
 }
 

@@ -204,7 +204,7 @@ private:
     void end_frame();
     void flush_destroys();
     void switch_scene_if_requested();
-    void unload_scene_objects();
+    void unload_scene_objects(const std::vector<Ref<GameObject>>& doomed);
     void set_activation(GameObject& object, bool parent_active);
     void component_became_live(Component& c);
     void component_became_dead(Component& c);
