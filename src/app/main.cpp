@@ -1,6 +1,7 @@
 // The one executable: `sim` runs a scenario headless, `play` opens the window, `demo` runs a
 // short headless demonstration.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -8,7 +9,11 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    std::string command = args.empty() ? "demo" : args.front();
+    // Without a subcommand: the window where there is a display, else the headless run.
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    bool has_display = (display && *display) || (wayland && *wayland);
+    std::string command = args.empty() ? (has_display ? "play" : "demo") : args.front();
     if (!args.empty()) args.erase(args.begin());
     if (command == "sim") return app::run_sim(args);
     if (command == "play") return app::run_play(args);
