@@ -345,7 +345,7 @@ void ScenarioRunner::execute(const std::vector<Word>& w, int number) {
         need(w, 2, "prefs fresh | prefs FILE");
         if (w[1].text == "fresh" && !w[1].quoted) fresh_prefs();
         else open_prefs(w[1].text);
-    } else if (cmd == "pref") {
+    } else if (cmd == "pref" && w.size() != 2) {
         if (w.size() != 5 || w[1].text != "set" || (w[2].text != "int" && w[2].text != "float"))
             bad("usage: pref set int|float KEY VALUE");
         if (w[2].text == "int") world.prefs().set_int(w[3].text, whole(w[4], "value"));
