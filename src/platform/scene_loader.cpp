@@ -276,12 +276,20 @@ void load_asset_file(World& world, const std::filesystem::path& file) {
                         m.color = {c.at(0).get<float>(), c.at(1).get<float>(), c.at(2).get<float>(),
                                    c.size() > 3 ? c.at(3).get<float>() : 1.0f};
                     }
-                    for (auto& [k, v] : e.value("floats", Json::object()).items()) m.floats[k] = v.get<float>();
+                    // Named copies: a range over a temporary's items() would dangle.
+                    const Json floats = e.value("floats", Json::object());
+                    const Json colors = e.value("colors", Json::object());
+                    for (auto& [k, v] : floats.items()) m.floats[k] = v.get<float>();
+                    for (auto& [k, c] : colors.items())
+                        m.colors[k] = {c.at(0).get<float>(), c.at(1).get<float>(), c.at(2).get<float>(),
+                                       c.size() > 3 ? c.at(3).get<float>() : 1.0f};
+                    m.texture = e.value("texture", std::string());
                 } else if (section == "animation_clips") {
                     auto& a = world.assets().add<AnimationClip>(name);
                     a.length = e.value("length", 0.0f);
                     a.loop = e.value("loop", false);
-                    for (const Json& ev : e.value("events", Json::array()))
+                    const Json events = e.value("events", Json::array());
+                    for (const Json& ev : events)
                         a.events.push_back({ev.at("time").get<float>(), ev.at("handler").get<std::string>()});
                 } else {
                     throw SceneError(where("unknown asset section \"" + section + "\""));
