@@ -38,6 +38,7 @@ struct Font : Asset {
 struct Material : Asset {
     static constexpr AssetKind kind = AssetKind::material;
     Color color;
+    std::string texture;  // a texture name for the renderer; empty for none
     std::map<std::string, float> floats;
     std::map<std::string, Color> colors;
 };
@@ -69,6 +70,11 @@ public:
     template <class T>
     const T* find(const std::string& name) const {
         return static_cast<const T*>(find(T::kind, name));
+    }
+    // Engine services fill in data of loaded assets (synthesised or decoded sound samples).
+    template <class T>
+    T* edit(const std::string& name) {
+        return const_cast<T*>(find<T>(name));
     }
     size_t size() const { return assets_.size(); }
 
