@@ -48,11 +48,22 @@ struct AnimationEvent {
     std::string handler;
 };
 
+// Keys of one local transform channel of an object below the animated one ("" for itself):
+// property is "position.x|y|z" or "rotation.x|y|z" (Euler degrees). Values between keys are
+// linear; the value holds before the first and after the last key.
+struct AnimationCurve {
+    std::string path;
+    std::string property;
+    std::vector<std::pair<float, float>> keys;  // (seconds, value)
+    float sample(float time) const;
+};
+
 struct AnimationClip : Asset {
     static constexpr AssetKind kind = AssetKind::animation_clip;
     float length = 0;
     bool loop = false;
     std::vector<AnimationEvent> events;
+    std::vector<AnimationCurve> curves;
 };
 
 class AssetRegistry {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "platform/animation.h"
 #include "platform/world.h"
 
 namespace engine {
@@ -156,6 +157,7 @@ void register_presentation_classes(ClassRegistry& registry) {
     registry.add<Slider>("Slider");
     registry.add<AudioSource>("AudioSource");
     registry.add<Camera>("Camera");
+    registry.add<Animation>("Animation");
 }
 
 }  // namespace engine

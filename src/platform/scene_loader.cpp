@@ -291,6 +291,12 @@ void load_asset_file(World& world, const std::filesystem::path& file) {
                     const Json events = e.value("events", Json::array());
                     for (const Json& ev : events)
                         a.events.push_back({ev.at("time").get<float>(), ev.at("handler").get<std::string>()});
+                    const Json curves = e.value("curves", Json::array());
+                    for (const Json& cv : curves) {
+                        AnimationCurve curve{cv.value("path", std::string()), cv.at("property").get<std::string>(), {}};
+                        for (const Json& k : cv.at("keys")) curve.keys.emplace_back(k.at(0).get<float>(), k.at(1).get<float>());
+                        a.curves.push_back(std::move(curve));
+                    }
                 } else {
                     throw SceneError(where("unknown asset section \"" + section + "\""));
                 }

@@ -1,0 +1,74 @@
+// The clip animation player: clips by name, play, cross-fade, stop, "is anything playing", and
+// per-clip states with length, speed and time. A clip's length over its speed is how long it
+// plays; scripts use that to pace shots and reloads. Curves move objects below the player;
+// events call handlers by name at normalised times.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/class_info.h"
+
+namespace engine {
+
+struct AnimationState {
+    const AnimationClip* clip = nullptr;
+    std::string name;
+    float speed = 1;
+    float time = 0;  // seconds into the clip
+    float weight = 0;
+    bool enabled = false;  // playing
+    float fade_rate = 0;   // weight change per second while cross-fading
+    bool loop = false;
+
+    float length() const { return clip ? clip->length : 0.0f; }
+    float normalized_time() const { return length() > 0 ? time / length() : 0.0f; }
+    void set_normalized_time(float t) { time = t * length(); }
+};
+
+class Animation : public Component {
+public:
+    static constexpr const char* class_label = "Animation";
+    static void describe(ClassBuilder<Animation>& b);
+    static constexpr float default_fade_length = 0.3f;
+
+    // Scene fields.
+    std::vector<const AnimationClip*> clips;
+    const AnimationClip* clip = nullptr;  // the default clip
+    bool play_automatically = false;
+    bool animate_only_while_visible = false;
+
+    // Starts the clip from its beginning and stops every other one. False when there is no clip
+    // of that name.
+    bool play(const std::string& name);
+    bool play();
+    // Fades the clip in and every other one out over `fade_length` seconds; a clip that is
+    // already playing carries on from where it is.
+    bool cross_fade(const std::string& name, float fade_length = default_fade_length);
+    void stop();
+    void stop(const std::string& name);
+    bool is_playing() const;
+    bool is_playing(const std::string& name) const;
+    AnimationState* state(const std::string& name);
+    const AnimationState* state(const std::string& name) const;
+    // The clip last started with play or cross_fade.
+    const std::string& current() const { return current_; }
+    void set_current(const std::string& name) { current_ = name; }
+    // Whether a renderer below the player is visible; set by the renderer each frame.
+    void set_visible(bool visible) { visible_ = visible; }
+
+    void awake() override;
+    void on_enable() override;
+    void presentation_update() override;
+
+private:
+    void build_states();
+    void advance(AnimationState& s, float dt);
+    void apply_curves();
+
+    std::vector<AnimationState> states_;
+    std::string current_;
+    bool visible_ = true;
+};
+
+}  // namespace engine
