@@ -408,3 +408,37 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) { return std::string(param_info.param.what); });
 
 }  // namespace
+
+namespace {
+
+TEST(SceneTest, ReloadingTheCurrentSceneBuildsItAfresh) {
+    auto world = testing_support::quiet_world();
+    world->load_scene_now("vitals_fixture");
+    world->step();
+    auto* pc = world->find_with_tag("Player");
+    Ref<GameObject> old(pc);
+    world->reload_scene();
+    world->step_frames(2);
+    EXPECT_FALSE(old);
+    EXPECT_NE(world->find_with_tag("Player"), nullptr);
+    ASSERT_TRUE(world->load_scene(0));
+    world->step_frames(2);
+    EXPECT_EQ(world->active_scene(), "vitals_fixture");
+}
+
+TEST(PrefsInTheLoopTest, AChangeIsOnDiskAtTheEndOfTheFrame) {
+    auto dir = std::filesystem::temp_directory_path() / "sixtyhunts-loop-prefs";
+    std::filesystem::remove_all(dir);
+    auto world = testing_support::quiet_world();
+    ASSERT_TRUE(world->prefs().open(dir / "prefs.json"));
+    world->prefs().set_int("money", 1512);
+    EXPECT_FALSE(std::filesystem::exists(dir / "prefs.json"));
+    world->step();
+    engine::Log log;
+    engine::Prefs reread(log);
+    ASSERT_TRUE(reread.open(dir / "prefs.json"));
+    EXPECT_EQ(reread.get_int("money"), 1512);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
