@@ -4,12 +4,18 @@
 #include <cstdlib>
 
 #include "app/fixture_receiver.h"
+#include "enemies/enemy_classes.h"
 #include "player/player_classes.h"
+#include "weapons/weapon_classes.h"
+#include "world/world_classes.h"
 
 namespace app {
 
 void register_game_classes(engine::ClassRegistry& registry) {
     player::register_player_classes(registry);
+    enemies::register_enemy_classes(registry);
+    weapons::register_weapon_classes(registry);
+    world::register_world_classes(registry);
     registry.add<FixtureReceiver>("FixtureReceiver");
 }
 

@@ -1,13 +1,164 @@
-// The window front end.
+// `play [--scene NAME] [--screenshot FILE --frames N] [options]`: the window front end. Opens the
+// first scene of the build list (or the named one) and runs the engine loop in real time.
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "app/commands.h"
+#include "app/game_setup.h"
+#include "platform/front_end.h"
+#include "platform/scene_loader.h"
+#include "platform/sound_synth.h"
 
 namespace app {
 
-int run_play(const std::vector<std::string>&) {
-    std::fprintf(stderr, "play: the window front end is not part of this build yet; try `demo`\n");
-    return 1;
+namespace {
+
+struct PlayOptions {
+    engine::FrontEndOptions front_end;
+    std::string scene;
+    std::filesystem::path screenshot;
+    int frames = 0;
+    int quality = -1;
+    std::filesystem::path prefs;
+    std::filesystem::path content;
+};
+
+const char* usage =
+    "usage: sixtyhunts play [--scene NAME] [--screenshot FILE --frames N] [--frames N]\n"
+    "         [--width W] [--height H] [--fullscreen] [--no-vsync] [--frame-cap FPS]\n"
+    "         [--render-scale S] [--quality 0-5] [--touch] [--no-sound] [--show-frame-time]\n"
+    "         [--mouse-sensitivity X] [--dead-zone X] [--invert-look] [--font FILE]\n"
+    "         [--prefs FILE] [--content DIR]\n"
+    "keys: Alt+Enter fullscreen, F3 frame time\n";
+
+bool number(const std::string& text, float& out) {
+    char* end = nullptr;
+    out = std::strtof(text.c_str(), &end);
+    return !text.empty() && *end == '\0';
+}
+
+// Returns an empty string when the arguments are good, else what is wrong.
+std::string parse(const std::vector<std::string>& args, PlayOptions& o) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](float& out, float lo, float hi) -> bool {
+            return i + 1 < args.size() && number(args[++i], out) && out >= lo && out <= hi;
+        };
+        auto text = [&](std::string& out) -> bool {
+            if (i + 1 >= args.size()) return false;
+            out = args[++i];
+            return true;
+        };
+        float v = 0;
+        std::string s;
+        if (a == "--scene") {
+            if (!text(o.scene)) return "--scene needs a scene name";
+        } else if (a == "--screenshot") {
+            if (!text(s)) return "--screenshot needs a file";
+            o.screenshot = s;
+        } else if (a == "--frames") {
+            if (!value(v, 1, 1e7f)) return "--frames needs a number of frames";
+            o.frames = static_cast<int>(v);
+        } else if (a == "--width" || a == "--height") {
+            if (!value(v, 64, 16384)) return a + " needs a size in pixels";
+            (a == "--width" ? o.front_end.window.width : o.front_end.window.height) = static_cast<int>(v);
+        } else if (a == "--fullscreen") {
+            o.front_end.window.fullscreen = true;
+        } else if (a == "--no-vsync") {
+            o.front_end.window.vsync = false;
+        } else if (a == "--frame-cap") {
+            if (!value(v, 0, 1000)) return "--frame-cap needs frames per second (0 for none)";
+            o.front_end.frame_cap = static_cast<int>(v);
+        } else if (a == "--render-scale") {
+            if (!value(v, 0.25f, 1)) return "--render-scale needs a share from 0.25 to 1";
+            o.front_end.render_scale = v;
+        } else if (a == "--quality") {
+            if (!value(v, 0, 5)) return "--quality needs a level from 0 to 5";
+            o.quality = static_cast<int>(v);
+        } else if (a == "--touch") {
+            o.front_end.input.touch_mode = true;
+        } else if (a == "--no-sound") {
+            o.front_end.sound = false;
+        } else if (a == "--show-frame-time") {
+            o.front_end.show_frame_time = true;
+        } else if (a == "--mouse-sensitivity") {
+            if (!value(v, 0.01f, 100)) return "--mouse-sensitivity needs a factor";
+            o.front_end.input.mouse_sensitivity = v;
+        } else if (a == "--dead-zone") {
+            if (!value(v, 0, 0.9f)) return "--dead-zone needs a share from 0 to 0.9";
+            o.front_end.input.stick_dead_zone = v;
+        } else if (a == "--invert-look") {
+            o.front_end.input.invert_look = true;
+        } else if (a == "--font") {
+            if (!text(s)) return "--font needs a TrueType file";
+            o.front_end.font = s;
+        } else if (a == "--prefs") {
+            if (!text(s)) return "--prefs needs a file";
+            o.prefs = s;
+        } else if (a == "--content") {
+            if (!text(s)) return "--content needs a folder";
+            o.content = s;
+        } else {
+            return "unknown option " + a;
+        }
+    }
+    if (!o.screenshot.empty() && o.frames == 0) o.frames = 1;
+    return {};
+}
+
+}  // namespace
+
+int run_play(const std::vector<std::string>& args) {
+    PlayOptions o;
+    if (std::string bad = parse(args, o); !bad.empty()) {
+        std::fprintf(stderr, "play: %s\n%s", bad.c_str(), usage);
+        return 2;
+    }
+    engine::WorldOptions options;
+    options.content_dir = o.content;
+    auto world = make_world(options);
+    world->prefs().open(o.prefs.empty() ? engine::Prefs::default_path() : o.prefs);
+    // The stored quality level ("SetQualityLevel") unless the command line names one.
+    world->set_quality_level(o.quality >= 0 ? o.quality : world->prefs().get_int("SetQualityLevel"));
+    std::string scene = o.scene;
+    if (scene.empty()) {
+        if (world->build_list().empty()) {
+            std::fprintf(stderr, "play: the build list names no scene; try --scene NAME\n");
+            return 1;
+        }
+        scene = world->build_list().front();
+    }
+    std::string error;
+    auto front_end = engine::FrontEnd::open(*world, o.front_end, error);
+    if (!front_end) {
+        std::fprintf(stderr, "play: %s\n", error.c_str());
+        return 1;
+    }
+    if (front_end->has_sound()) engine::load_sounds(*world, world->options().content_dir / "sounds.json");
+    try {
+        world->load_scene_now(scene);
+    } catch (const engine::SceneError& e) {
+        std::fprintf(stderr, "play: %s\n", e.what());
+        return 1;
+    }
+    if (o.screenshot.empty()) {
+        front_end->run(o.frames);
+    } else {
+        // Screenshots for tests are repeatable: fixed frame time, then the picture of the last frame.
+        for (int n = 0; n < o.frames; ++n) {
+            front_end->poll_events();
+            front_end->run_frame(world->options().fixed_frame_time);
+            if (n + 1 < o.frames) front_end->present();
+        }
+        if (!front_end->save_screenshot(o.screenshot, error)) {
+            std::fprintf(stderr, "play: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("play: saved %s\n", o.screenshot.string().c_str());
+    }
+    world->prefs().flush();
+    return 0;
 }
 
 }  // namespace app

@@ -125,6 +125,7 @@ void playercontroller::describe(engine::ClassBuilder<playercontroller>& b) {
         .handler("sliderY", &playercontroller::sliderY)
         .handler("audioss", &playercontroller::audioss);
     describe_level_flow(b);
+    describe_movement(b);
 }
 
 int playercontroller::displayed_points(float points) {

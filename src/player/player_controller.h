@@ -12,7 +12,14 @@
 #include "platform/presentation.h"
 #include "platform/routine.h"
 
+namespace engine {
+class CharacterController;
+}
+
 namespace player {
+
+class playerrotate;
+class weaponselector;
 
 using engine::GameObject;
 using engine::Quat;
@@ -137,6 +144,11 @@ public:
     void PropsBoxEvent();
     engine::Routine FindTextEvent();
 
+    // Touch-control handlers, bound in the scene to the on-screen controls (player_movement.cpp).
+    void TouchPadSwipe(bool value);
+    void fire();
+    void noFire();
+
 private:
     static void describe_level_flow(engine::ClassBuilder<playercontroller>& b);
     // Before the first frame.
@@ -157,6 +169,11 @@ private:
     void ease_camera_height();
     void move_character();
     void record_grounded();
+    static void describe_movement(engine::ClassBuilder<playercontroller>& b);
+    void climb_ladder();
+    void walk_on_ground();
+    bool run_requested() const;
+    engine::Camera* find_main_camera();
 
     // Vitals steps.
     void play_hurt_sound();
@@ -167,6 +184,12 @@ private:
 
     float input_horizontal_ = 0;
     float input_vertical_ = 0;
+    // Looked up on the player object every frame (step 3).
+    engine::CharacterController* controller_ = nullptr;
+    playerrotate* rotate_ = nullptr;
+    weaponselector* selector_ = nullptr;
+    // The main camera, looked up again only when it stops being one.
+    Ref<engine::Camera> main_camera_;
 };
 
 }  // namespace player

@@ -435,6 +435,7 @@ TEST(PrefsInTheLoopTest, AChangeIsOnDiskAtTheEndOfTheFrame) {
     EXPECT_FALSE(std::filesystem::exists(dir / "prefs.json"));
     world->step();
     engine::Log log;
+    log.set_echo(false);
     engine::Prefs reread(log);
     ASSERT_TRUE(reread.open(dir / "prefs.json"));
     EXPECT_EQ(reread.get_int("money"), 1512);

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Sets everything up (packages, debug build), runs every test under CTest, then a short benchmark
+# run to show the benchmarks still work. Arguments go to ctest (e.g. -R prefs); with arguments
+# the benchmark run is left out.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+bash "$root/scripts/setup.sh" debug
+
+# Tests never touch a real home: SDL's preference folder, the store and temporary files all go
+# to a fresh folder that is removed afterwards. No sound card and no display are needed.
+scratch="$(mktemp -d -t sixtyhunts-tests.XXXXXX)"
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/data" "$scratch/tmp"
+export XDG_DATA_HOME="$scratch/data"
+export TMPDIR="$scratch/tmp"
+unset SIXTYHUNTS_PREFS
+export SDL_AUDIODRIVER=dummy
+export SDL_VIDEODRIVER=offscreen
+
+# A hung test fails on its own after five minutes instead of holding up the whole run.
+ctest --test-dir "$root/build/debug" --output-on-failure --no-tests=error --timeout 300 \
+    -j"$(nproc)" "$@"
+
+if [[ $# -eq 0 ]]; then
+    echo "run-tests: benchmark smoke run (debug build; real figures come from build/release)"
+    "$root/build/debug/sixtyhunts_bench" --benchmark_min_time=0.01
+fi

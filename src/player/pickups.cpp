@@ -1,0 +1,104 @@
+// The pickup boxes.
+#include "player/pickups.h"
+
+#include "platform/mesh_renderer.h"
+#include "platform/physics.h"
+#include "platform/world.h"
+#include "player/player_controller.h"
+#include "weapons/generic_shooter.h"
+
+namespace player {
+
+void PickupBox::on_trigger_enter(engine::Collider& other) {
+    engine::GameObject& entering = other.game_object();
+    if (!entering.compare_tag("Player") || pouzito) return;
+    if (!take(entering)) return;
+    use_up();
+}
+
+void PickupBox::use_up() {
+    engine::GameObject& box = game_object();
+    if (auto* source = box.get_component<engine::AudioSource>()) source->play();
+    if (auto* mesh = box.get_component_in_children<engine::MeshRenderer>()) mesh->set_enabled(false);
+    if (auto* collider = box.get_component<engine::BoxCollider>()) collider->set_enabled(false);
+    // The box may be a child of a larger template: the whole of it goes.
+    world().destroy(box.root(), 1.0f);
+    pouzito = true;
+}
+
+void HPScript::describe(engine::ClassBuilder<HPScript>& b) { b.own("pouzito", &HPScript::pouzito); }
+
+bool HPScript::take(engine::GameObject& player) {
+    auto* pc = player.get_component<playercontroller>();
+    if (!pc || !(pc->hitpoints < 2 * pc->maxhitpoints)) return false;
+    pc->hitpoints += 500;
+    return true;
+}
+
+void ARScript::describe(engine::ClassBuilder<ARScript>& b) { b.own("pouzito", &ARScript::pouzito); }
+
+bool ARScript::take(engine::GameObject& player) {
+    auto* pc = player.get_component<playercontroller>();
+    if (!pc || !(pc->ARpoints < pc->MaxARpoints)) return false;
+    pc->ARpoints += 1000;
+    pc->armorText();
+    return true;
+}
+
+void Ammo::describe(engine::ClassBuilder<Ammo>& b) { b.own("pouzito", &Ammo::pouzito); }
+
+int Ammo::generic_gain(const std::string& weapon_name) {
+    static const std::pair<const char*, int> table[] = {
+        {"arms@pistol", 25}, {"arms@pistol2", 25}, {"arms@smg", 50},     {"arms@smg2", 50},
+        {"arms@PDR", 35},    {"arms@CQ16", 35},    {"arms@AMrifle", 35}, {"arms@shotgun", 10},
+        {"arms@m64C", 80}};
+    for (auto [name, gain] : table) {
+        if (weapon_name == name) return gain;
+    }
+    return 0;
+}
+
+namespace {
+
+// Adds to a weapon's reserve through its registration table, so that weapon classes registered
+// later need no change here. The flame thrower's reserve is a float; the others are ints.
+void add_to_reserve(engine::Component& weapon, int gain) {
+    const engine::FieldInfo* field = weapon.class_info().find_field("ammo");
+    if (!field) return;
+    struct NoReferences : engine::FieldReader {
+        engine::GameObject* object_at(const std::string&) override { return nullptr; }
+        engine::GameObject* template_named(const std::string&) override { return nullptr; }
+        const engine::Asset* asset_named(engine::AssetKind, const std::string&) override { return nullptr; }
+    } reader;
+    engine::Json value = field->write(weapon);
+    if (value.is_number_integer()) value = value.get<int64_t>() + gain;
+    else value = value.get<double>() + gain;
+    field->read(weapon, value, reader);
+}
+
+}  // namespace
+
+bool Ammo::take(engine::GameObject& player) {
+    // Only weapons on the player or its active descendants are in hand: the selector keeps every
+    // weapon but the drawn one inactive.
+    if (auto* gun = player.get_component_in_children<weapons::genericShooter>()) {
+        gun->ammo += generic_gain(gun->game_object().name());
+        return true;
+    }
+    static const std::pair<const char*, int> others[] = {
+        {"shotgun", 25}, {"revolver", 25}, {"machinegun", 100}, {"FlameThrower", 50},
+        {"minigun", 100}, {"sniper", 25},  {"crossbow", 25},    {"RPG", 10},
+        {"slugger", 50},  {"Thumper", 25}, {"pulser", 50}};
+    std::vector<engine::Component*> in_hand = player.get_components_in_children<engine::Component>();
+    for (auto [cls, gain] : others) {
+        for (engine::Component* c : in_hand) {
+            if (c->class_name() == cls) {
+                add_to_reserve(*c, gain);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace player

@@ -1,0 +1,43 @@
+// The grenade throw.
+#include "player/throw_grenade.h"
+
+#include "platform/animation.h"
+#include "platform/physics.h"
+#include "platform/world.h"
+
+namespace player {
+
+void throwgrenade::describe(engine::ClassBuilder<throwgrenade>& b) {
+    b.field("throwforce", &throwgrenade::throwforce)
+        .field("ejectdelay", &throwgrenade::ejectdelay)
+        .field("projectile", &throwgrenade::projectile)
+        .field("throwSound", &throwgrenade::throwSound)
+        .field("myAudioSource", &throwgrenade::myAudioSource)
+        .handler("throwstuff", &throwgrenade::throwstuff);
+}
+
+void throwgrenade::throwstuff() {
+    auto* anim = game_object().get_component<engine::Animation>();
+    // One throw at a time.
+    if (anim && anim->is_playing()) return;
+    start_routine(throwprojectile(ejectdelay));
+    if (myAudioSource) {
+        myAudioSource->clip = throwSound;
+        myAudioSource->pitch = 0.9f + 0.1f * world().random().value();
+        myAudioSource->play();
+    }
+    if (anim) anim->play("throwAnim");
+}
+
+engine::Routine throwgrenade::throwprojectile(float waitTime) {
+    co_await engine::wait_seconds(waitTime);
+    engine::GameObject* grenade = projectile.get();
+    if (!grenade) co_return;
+    engine::GameObject& self = game_object();
+    engine::GameObject* copy = world().instantiate(*grenade, self.position(), self.rotation());
+    // Forward and a quarter of it upwards, as a continuous force over one physics step.
+    if (auto* body = copy->get_component<engine::Rigidbody>())
+        body->add_relative_force({0, throwforce * 0.25f, throwforce});
+}
+
+}  // namespace player

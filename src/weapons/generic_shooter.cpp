@@ -1,0 +1,334 @@
+// The reference firearm.
+#include "weapons/generic_shooter.h"
+
+#include "platform/fp_kit_hitscan_firer.h"
+#include "platform/physics.h"
+#include "platform/world.h"
+#include "player/player_controller.h"
+#include "player/weapon_selector.h"
+
+namespace weapons {
+
+using engine::Quat;
+
+void genericShooter::describe(engine::ClassBuilder<genericShooter>& b) {
+    b.field("normalposition", &genericShooter::normalposition)
+        .field("aimposition", &genericShooter::aimposition)
+        .field("retractPos", &genericShooter::retractPos)
+        .field("aimFOV", &genericShooter::aimFOV)
+        .field("normalFOV", &genericShooter::normalFOV)
+        .field("weaponnormalFOV", &genericShooter::weaponnormalFOV)
+        .field("weaponaimFOV", &genericShooter::weaponaimFOV)
+        .field("speed", &genericShooter::speed)
+        .field("myAudioSource", &genericShooter::myAudioSource)
+        .field("fireAudioSource", &genericShooter::fireAudioSource)
+        .field("emptySound", &genericShooter::emptySound)
+        .field("fireSound", &genericShooter::fireSound)
+        .field("readySound", &genericShooter::readySound)
+        .field("reloadSound", &genericShooter::reloadSound)
+        .field("ammoToReload", &genericShooter::ammoToReload)
+        .own("ammoToReloadStatic", &genericShooter::ammoToReloadStatic)
+        .field("projectilecount", &genericShooter::projectilecount)
+        .field("inaccuracy", &genericShooter::inaccuracy)
+        .field("spreadNormal", &genericShooter::spreadNormal)
+        .field("spreadAim", &genericShooter::spreadAim)
+        .field("force", &genericShooter::force)
+        .field("damage", &genericShooter::damage)
+        .field("range", &genericShooter::range)
+        .field("smoothdamping", &genericShooter::smoothdamping)
+        .field("recoil", &genericShooter::recoil)
+        .field("fireAnim", &genericShooter::fireAnim)
+        .field("fireAnimSpeed", &genericShooter::fireAnimSpeed)
+        .field("reloadAnim", &genericShooter::reloadAnim)
+        .field("readyAnim", &genericShooter::readyAnim)
+        .field("hideAnim", &genericShooter::hideAnim)
+        .field("shell", &genericShooter::shell)
+        .field("shellPos", &genericShooter::shellPos)
+        .field("shellejectdelay", &genericShooter::shellejectdelay)
+        .field("ammo", &genericShooter::ammo)
+        .field("currentammo", &genericShooter::currentammo)
+        .field("muzzle", &genericShooter::muzzle)
+        .field("clipShell", &genericShooter::clipShell)
+        .field("weaponcamera", &genericShooter::weaponcamera)
+        .field("recoilCamera", &genericShooter::recoilCamera)
+        .field("runXrotation", &genericShooter::runXrotation)
+        .own("nextField", &genericShooter::nextField)
+        .own("weaponnextfield", &genericShooter::weaponnextfield)
+        .own("wantedrotation", &genericShooter::wantedrotation)
+        .own("canaim", &genericShooter::canaim)
+        .own("canfire", &genericShooter::canfire)
+        .own("canreload", &genericShooter::canreload)
+        .own("retract", &genericShooter::retract)
+        .own("isreloading", &genericShooter::isreloading)
+        .field("grenadethrower", &genericShooter::grenadethrower)
+        .field("rayfirer", &genericShooter::rayfirer)
+        .field("player", &genericShooter::player)
+        .own("aijm", &genericShooter::aijm);
+    b.handler("onstart", &genericShooter::onstart)
+        .handler("doNormal", &genericShooter::doNormal)
+        .handler("doRetract", &genericShooter::doRetract)
+        .handler("aim1", &genericShooter::aim1)
+        .handler("aim2", &genericShooter::aim2)
+        .handler("Fire", &genericShooter::Fire)
+        .handler("granat", &genericShooter::granat)
+        .handler("reload", &genericShooter::reload);
+}
+
+// ---- helpers ------------------------------------------------------------------------------
+
+engine::Animation* genericShooter::animation() const {
+    return game_object().get_component<engine::Animation>();
+}
+
+bool genericShooter::animation_playing() const {
+    engine::Animation* a = animation();
+    return a && a->is_playing();
+}
+
+float genericShooter::clip_length(const engine::AnimationClip* clip) const {
+    engine::Animation* a = animation();
+    const engine::AnimationState* s = a && clip ? a->state(clip->name) : nullptr;
+    return s ? s->length() : 0.0f;
+}
+
+player::playercontroller* genericShooter::controller() const {
+    return player ? player->get_component<player::playercontroller>() : nullptr;
+}
+
+player::weaponselector* genericShooter::selector() const {
+    return player ? player->get_component<player::weaponselector>() : nullptr;
+}
+
+void genericShooter::play_on(engine::AudioSource* source, const engine::AudioClip* clip) {
+    if (!source) return;
+    source->clip = clip;
+    source->loop = false;
+    source->volume = 1;
+    source->play();
+}
+
+void genericShooter::write_firer_settings() {
+    engine::HitscanFirer* firer = rayfirer ? rayfirer->get_component<engine::HitscanFirer>() : nullptr;
+    if (!firer) return;
+    firer->spread = inaccuracy;
+    firer->damage = damage;
+    firer->range = range;
+    firer->force = force;
+    firer->projectile_count = projectilecount;
+}
+
+// ---- drawing and putting away -------------------------------------------------------------
+
+void genericShooter::start() {
+    ammoToReloadStatic = ammoToReload;
+    nextField = normalFOV;
+    weaponnextfield = weaponnormalFOV;
+    if (engine::Animation* a = animation()) a->stop();
+    onstart();
+}
+
+void genericShooter::onstart() {
+    if (myAudioSource) myAudioSource->stop();
+    if (fireAudioSource) fireAudioSource->stop();
+    write_firer_settings();
+    if (engine::Animation* a = animation()) a->stop();
+    if (isreloading) {
+        reload();
+        return;
+    }
+    if (clipShell) clipShell->set_active(true);
+    play_on(myAudioSource.get(), readySound);
+    if (engine::Animation* a = animation(); a && readyAnim) a->play(readyAnim->name);
+    canaim = true;
+    canfire = true;
+}
+
+void genericShooter::doRetract() {
+    if (engine::Animation* a = animation(); a && hideAnim) a->play(hideAnim->name);
+}
+
+void genericShooter::aim1() {
+    if (game_object().active_in_hierarchy()) aijm = !aijm;
+}
+
+void genericShooter::granat() {
+    if (game_object().active_in_hierarchy() && !animation_playing()) start_routine(setThrowGrenade());
+}
+
+// ---- every frame --------------------------------------------------------------------------
+
+void genericShooter::update() {
+    engine::World& w = world();
+    float dt = w.delta_time();
+    zoom_cameras(dt);
+    if (w.input().button("ThrowGrenade") && !animation_playing()) start_routine(setThrowGrenade());
+    engine::GameObject& model = game_object();
+    if (retract) {
+        canaim = false;
+        canfire = false;
+        model.set_local_position(engine::move_towards(model.local_position(), retractPos, 5 * dt));
+    }
+    if (player::weaponselector* sel = selector()) {
+        sel->currentammo = currentammo;
+        sel->totalammo = ammo;
+    }
+    sway(dt);
+    aim_or_hip(dt);
+    if (currentammo <= 0) empty_or_reload();
+    bool shoot = w.touch().button("Shoot");
+    bool jump = w.input().button("Jump");
+    if (canfire && (shoot || (jump && !isreloading))) fire();
+}
+
+void genericShooter::zoom_cameras(float dt) {
+    float t = engine::clamp01(2 * dt);
+    if (engine::Camera* main = world().main_camera())
+        main->field_of_view = engine::lerp(main->field_of_view, nextField, t);
+    if (weaponcamera) weaponcamera->field_of_view = engine::lerp(weaponcamera->field_of_view, weaponnextfield, t);
+}
+
+void genericShooter::sway(float dt) {
+    engine::World& w = world();
+    float sdt = w.clock().smooth_delta_time;
+    float x = w.input().axis("Mouse Y") * 20 * sdt;
+    player::playercontroller* pc = controller();
+    if (pc && pc->running) {
+        canfire = false;
+        x += runXrotation;
+    } else {
+        canfire = true;
+    }
+    wantedrotation = {x, w.input().axis("Mouse X") * 20 * sdt, 0};
+    engine::GameObject& model = game_object();
+    model.set_local_rotation(engine::slerp(model.local_rotation(), Quat::euler(wantedrotation), 5 * dt));
+}
+
+void genericShooter::aim_or_hip(float dt) {
+    player::playercontroller* pc = controller();
+    bool running = pc && pc->running;
+    engine::GameObject& model = game_object();
+    bool aiming = aijm && canaim && !running;
+    inaccuracy = aiming ? spreadAim : spreadNormal;
+    Vec3 target = aiming ? aimposition : normalposition;
+    model.set_local_position(engine::move_towards(model.local_position(), target, speed * dt));
+    weaponnextfield = aiming ? weaponaimFOV : weaponnormalFOV;
+    nextField = aiming ? aimFOV : normalFOV;
+    // Every shot uses the spread of the aiming state it is fired in.
+    if (engine::HitscanFirer* firer = rayfirer ? rayfirer->get_component<engine::HitscanFirer>() : nullptr)
+        firer->spread = inaccuracy;
+}
+
+void genericShooter::empty_or_reload() {
+    if (ammo > 0) {
+        reload();
+        return;
+    }
+    canfire = false;
+    canreload = false;
+    engine::World& w = world();
+    bool shoot = w.touch().button("Shoot");
+    bool jump = w.input().button("Jump");
+    if (shoot || (jump && myAudioSource && !myAudioSource->is_playing())) {
+        if (myAudioSource) myAudioSource->play_one_shot(emptySound);
+    } else {
+        canreload = true;
+    }
+}
+
+// ---- shooting and reloading ---------------------------------------------------------------
+
+void genericShooter::fire() {
+    if (!game_object().active_in_hierarchy() || animation_playing()) return;
+    engine::World& w = world();
+    engine::GameObject& model = game_object();
+    Vec3 p = model.local_position();
+    p.z += w.random().range(-0.05f, -0.01f);
+    model.set_local_position(p);
+    if (recoilCamera) recoilCamera->send_message("dorecoil", recoil);
+    start_routine(flashthemuzzle());
+    if (rayfirer) rayfirer->send_message("fire");
+    if (fireAudioSource) {
+        fireAudioSource->clip = fireSound;
+        fireAudioSource->pitch = 0.9f + 0.1f * w.random().value();
+        fireAudioSource->play();
+    }
+    if (engine::Animation* a = animation(); a && fireAnim) {
+        if (engine::AnimationState* s = a->state(fireAnim->name)) s->speed = fireAnimSpeed;
+        a->play(fireAnim->name);
+    }
+    currentammo -= 1;
+    start_routine(ejectshell(shellejectdelay));
+    if (currentammo <= 0) reload();
+}
+
+void genericShooter::reload() {
+    if (animation_playing() || !canreload || isreloading) return;
+    float L = clip_length(reloadAnim);
+    start_routine(setreload(L));
+    start_routine(deactivateShell(L * 0.5f));
+    play_on(myAudioSource.get(), reloadSound);
+    if (engine::Animation* a = animation(); a && reloadAnim) a->play(reloadAnim->name);
+    int n = ammoToReload <= ammo ? ammoToReload : ammo;
+    ammo -= n;
+    currentammo += n;
+    ammoToReload = ammoToReloadStatic;
+}
+
+// ---- routines -----------------------------------------------------------------------------
+
+engine::Routine genericShooter::setreload(float waitTime) {
+    if (auto* pc = controller()) pc->canclimb = false;
+    if (auto* sel = selector()) sel->canswitch = false;
+    canaim = false;
+    isreloading = true;
+    co_await engine::wait_seconds(waitTime);
+    isreloading = false;
+    canaim = true;
+    if (auto* sel = selector()) sel->canswitch = true;
+    if (auto* pc = controller()) pc->canclimb = true;
+}
+
+engine::Routine genericShooter::deactivateShell(float waitTime) {
+    if (clipShell) clipShell->set_active(false);
+    co_await engine::wait_seconds(waitTime);
+    if (clipShell) clipShell->set_active(true);
+}
+
+engine::Routine genericShooter::ejectshell(float waitTime) {
+    co_await engine::wait_seconds(waitTime);
+    engine::GameObject* original = shell.get();
+    engine::GameObject* at = shellPos.get();
+    if (!original || !at) co_return;
+    engine::GameObject* copy = world().instantiate(*original, at->position(), at->rotation());
+    if (auto* body = copy->get_component<engine::Rigidbody>()) {
+        body->add_relative_force({30, 80, 0});
+        body->add_relative_torque({500, 20, 800});
+    }
+}
+
+engine::Routine genericShooter::flashthemuzzle() {
+    if (!muzzle) co_return;
+    muzzle->set_local_euler_angles({0, 0, world().random().range(0.0f, 360.0f)});
+    muzzle->set_active(true);
+    co_await engine::wait_seconds(0.05f);
+    if (muzzle) muzzle->set_active(false);
+}
+
+engine::Routine genericShooter::setThrowGrenade() {
+    retract = true;
+    engine::GameObject* thrower = grenadethrower.get();
+    if (thrower) {
+        thrower->set_active(true);
+        thrower->broadcast_message("throwstuff");
+    }
+    float length = 0;
+    if (engine::Animation* a = thrower ? thrower->get_component<engine::Animation>() : nullptr) {
+        if (const engine::AnimationState* s = a->state("throwAnim")) length = s->length();
+    }
+    co_await engine::wait_seconds(length);
+    retract = false;
+    canaim = true;
+    if (grenadethrower) grenadethrower->set_active(false);
+}
+
+}  // namespace weapons

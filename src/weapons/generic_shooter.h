@@ -1,0 +1,114 @@
+// genericShooter: the reference firearm. It draws and puts away the first-person weapon, moves the
+// model between hip, aim and lowered positions, zooms both cameras, fires through the kit's
+// hit-scan firer, counts rounds, reloads, ejects cases, flashes the muzzle and lowers the weapon
+// while a grenade is thrown.
+#pragma once
+
+#include "platform/animation.h"
+#include "platform/class_info.h"
+#include "platform/presentation.h"
+#include "platform/routine.h"
+
+namespace player {
+class playercontroller;
+class weaponselector;
+}  // namespace player
+
+namespace weapons {
+
+using engine::Ref;
+using engine::Vec3;
+
+class genericShooter : public engine::Component {
+public:
+    static constexpr const char* class_label = "genericShooter";
+    static void describe(engine::ClassBuilder<genericShooter>& b);
+
+    // Fields in declaration order; own ones are the weapon's state.
+    Vec3 normalposition;
+    Vec3 aimposition;
+    Vec3 retractPos;
+    float aimFOV = 45;
+    float normalFOV = 65;
+    float weaponnormalFOV = 32;
+    float weaponaimFOV = 20;
+    float speed = 1;
+    Ref<engine::AudioSource> myAudioSource;
+    Ref<engine::AudioSource> fireAudioSource;
+    const engine::AudioClip* emptySound = nullptr;
+    const engine::AudioClip* fireSound = nullptr;
+    const engine::AudioClip* readySound = nullptr;
+    const engine::AudioClip* reloadSound = nullptr;
+    int ammoToReload = 20;
+    int ammoToReloadStatic = 20;  // own
+    int projectilecount = 1;
+    float inaccuracy = 0.02f;
+    float spreadNormal = 0.08f;
+    float spreadAim = 0.02f;
+    float force = 500;
+    float damage = 50;
+    float range = 100;
+    float smoothdamping = 2;
+    float recoil = 5;
+    const engine::AnimationClip* fireAnim = nullptr;
+    float fireAnimSpeed = 1.1f;
+    const engine::AnimationClip* reloadAnim = nullptr;
+    const engine::AnimationClip* readyAnim = nullptr;
+    const engine::AnimationClip* hideAnim = nullptr;
+    Ref<engine::GameObject> shell;
+    Ref<engine::GameObject> shellPos;
+    float shellejectdelay = 0;
+    int ammo = 200;
+    int currentammo = 20;
+    Ref<engine::GameObject> muzzle;
+    Ref<engine::GameObject> clipShell;
+    Ref<engine::Camera> weaponcamera;
+    Ref<engine::GameObject> recoilCamera;
+    float runXrotation = 20;
+    float nextField = 0;        // own
+    float weaponnextfield = 0;  // own
+    Vec3 wantedrotation;        // own
+    bool canaim = true;         // own
+    bool canfire = true;        // own
+    bool canreload = true;      // own
+    bool retract = false;       // own
+    bool isreloading = false;   // own
+    Ref<engine::GameObject> grenadethrower;
+    Ref<engine::GameObject> rayfirer;
+    Ref<engine::GameObject> player;
+    bool aijm = false;  // own
+
+    void start() override;
+    void update() override;
+
+    void onstart();
+    void doNormal() { onstart(); }
+    void doRetract();
+    void aim1();
+    void aim2() {}
+    void Fire() {}
+    void granat();
+    void fire();
+    void reload();
+
+    engine::Routine setreload(float waitTime);
+    engine::Routine deactivateShell(float waitTime);
+    engine::Routine ejectshell(float waitTime);
+    engine::Routine flashthemuzzle();
+    engine::Routine setThrowGrenade();
+
+private:
+    engine::Animation* animation() const;
+    bool animation_playing() const;
+    float clip_length(const engine::AnimationClip* clip) const;
+    player::playercontroller* controller() const;
+    player::weaponselector* selector() const;
+    void write_firer_settings();
+    void zoom_cameras(float dt);
+    void sway(float dt);
+    void aim_or_hip(float dt);
+    void empty_or_reload();
+    void play_on(engine::AudioSource* source, const engine::AudioClip* clip);
+};
+
+}  // namespace weapons

@@ -1,0 +1,91 @@
+// The explosions.
+#include "world/explosions.h"
+
+#include "platform/physics.h"
+#include "platform/world.h"
+
+namespace world {
+
+using engine::Collider;
+using engine::QueryTriggers;
+using engine::Rigidbody;
+using engine::Vec3;
+
+void explosionForce::describe(engine::ClassBuilder<explosionForce>& b) {
+    b.field("radius", &explosionForce::radius)
+        .field("power", &explosionForce::power)
+        .field("waitTime", &explosionForce::waitTime)
+        .field("damage", &explosionForce::damage)
+        .own("myaudio", &explosionForce::myaudio)
+        .field("explodeSounds", &explosionForce::explodeSounds)
+        .field("Timeoff", &explosionForce::Timeoff);
+}
+
+void explosionForce::start() {
+    engine::World& w = world();
+    engine::GameObject& self = game_object();
+    myaudio = self.get_component<engine::AudioSource>();
+    if (!Timeoff) w.destroy(&self, waitTime);
+    play_blast_sound();
+    Vec3 centre = self.position();
+    // Triggers count as well: every collider in reach is pushed and told, once per collider.
+    std::vector<engine::Ref<Collider>> hits;
+    for (Collider* c : engine::overlap_sphere(w, centre, radius, engine::all_layers, QueryTriggers::collide))
+        hits.emplace_back(c);
+    for (auto& ref : hits) {
+        Collider* c = ref.get();
+        if (!c) continue;
+        engine::Ref<engine::GameObject> target(&c->game_object());
+        if (Rigidbody* body = target->get_component<Rigidbody>())
+            body->add_explosion_force(power, centre, radius, 3.0f);
+        if (target) target->send_message_upwards("Damage", damage);
+    }
+}
+
+void explosionForce::play_blast_sound() {
+    // The first sound of the list is never picked; with fewer than two there is nothing to pick.
+    int n = static_cast<int>(explodeSounds.size());
+    if (n < 2 || !myaudio) return;
+    int a = world().random().range(1, n);
+    myaudio->clip = explodeSounds[static_cast<size_t>(a)];
+    myaudio->pitch = 0.9f + 0.1f * world().random().value();
+    myaudio->play();
+}
+
+void ExplosionDamage::describe(engine::ClassBuilder<ExplosionDamage>& b) {
+    b.field("explosionRadius", &ExplosionDamage::explosionRadius)
+        .field("explosionPower", &ExplosionDamage::explosionPower)
+        .field("explosionDamage", &ExplosionDamage::explosionDamage)
+        .field("explosionTimeout", &ExplosionDamage::explosionTimeout)
+        .own("player1", &ExplosionDamage::player1)
+        .field("isRemote", &ExplosionDamage::isRemote);
+}
+
+void ExplosionDamage::start() {
+    engine::World& w = world();
+    Vec3 p = game_object().position();
+    auto in_reach = [&] {
+        std::vector<engine::Ref<Collider>> out;
+        for (Collider* c : engine::overlap_sphere(w, p, explosionRadius, engine::all_layers, QueryTriggers::collide))
+            out.emplace_back(c);
+        return out;
+    };
+    for (auto& ref : in_reach()) {
+        Collider* c = ref.get();
+        if (!c) continue;
+        engine::Bounds box = c->bounds();
+        Vec3 nearest{engine::clamp(p.x, box.min.x, box.max.x), engine::clamp(p.y, box.min.y, box.max.y),
+                     engine::clamp(p.z, box.min.z, box.max.z)};
+        float f = engine::clamp01(engine::distance(p, nearest) / explosionRadius);
+        if (!isRemote) c->game_object().send_message_upwards("ApplyDamage", (1.0f - f) * explosionDamage);
+    }
+    for (auto& ref : in_reach()) {
+        Collider* c = ref.get();
+        if (!c) continue;
+        if (Rigidbody* body = c->game_object().get_component<Rigidbody>())
+            body->add_explosion_force(explosionPower, p, explosionRadius, 3.0f);
+    }
+    w.destroy(&game_object(), explosionTimeout);
+}
+
+}  // namespace world

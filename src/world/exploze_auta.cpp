@@ -1,0 +1,54 @@
+// The destructible vehicle.
+#include "world/exploze_auta.h"
+
+#include "platform/physics.h"
+#include "platform/world.h"
+
+namespace world {
+
+void explozeAuta::describe(engine::ClassBuilder<explozeAuta>& b) {
+    b.field("zivotnost", &explozeAuta::zivotnost)
+        .field("exploze", &explozeAuta::exploze)
+        .own("dead", &explozeAuta::dead)
+        .own("cas", &explozeAuta::cas)
+        .own("Skore", &explozeAuta::Skore)
+        .field("zvuky", &explozeAuta::zvuky)
+        .field("Vybuch", &explozeAuta::Vybuch)
+        .own("audio", &explozeAuta::audio)
+        .handler("Damage", &explozeAuta::Damage)
+        .handler("Kill", &explozeAuta::Kill);
+}
+
+void explozeAuta::start() {
+    Skore = zivotnost;
+    audio = game_object().get_component<engine::AudioSource>();
+}
+
+void explozeAuta::on_trigger_enter(engine::Collider& other) {
+    if (other.game_object().compare_tag("Player")) set_kinematic(false);
+}
+
+void explozeAuta::Damage(int damage) {
+    zivotnost -= damage;
+    play_one_of(zvuky);
+    if (zivotnost <= 0 && !dead) Kill();
+}
+
+void explozeAuta::Kill() {
+    play_one_of(Vybuch);
+    dead = true;
+    if (engine::GameObject* blast = exploze.get()) blast->set_active(true);
+    set_kinematic(true);
+}
+
+void explozeAuta::play_one_of(const std::vector<const engine::AudioClip*>& clips) {
+    if (clips.empty() || !audio) return;
+    int i = world().random().range(0, static_cast<int>(clips.size()));
+    audio->play_one_shot(clips[static_cast<size_t>(i)], 1.0f);
+}
+
+void explozeAuta::set_kinematic(bool kinematic) {
+    if (auto* body = game_object().get_component<engine::Rigidbody>()) body->is_kinematic = kinematic;
+}
+
+}  // namespace world

@@ -1,0 +1,123 @@
+// The `play` command as a user runs it: a screenshot of the fixture scene through the offscreen
+// driver and once under Xvfb as a real X window, and clear messages instead of crashes when the
+// scene, the display or the arguments are bad.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct PlayRun {
+    int code = -1;
+    std::string output;
+};
+
+PlayRun run(const std::string& env, const std::string& args) {
+    std::string cmd = env + " " + SIXTYHUNTS_BINARY + " play " + args + " 2>&1";
+    PlayRun r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 512> buf{};
+    while (fgets(buf.data(), buf.size(), p)) r.output += buf.data();
+    int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+class PlayCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("sixtyhunts-play-" + std::to_string(::getpid()));
+        fs::create_directories(dir / "data");
+        env = "XDG_DATA_HOME=" + (dir / "data").string() + " SDL_AUDIODRIVER=dummy";
+        prefs = " --prefs " + (dir / "prefs.json").string();
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
+    std::string env;
+    std::string prefs;
+};
+
+bool looks_like_png(const fs::path& file) {
+    FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return false;
+    unsigned char sig[4] = {};
+    size_t n = std::fread(sig, 1, 4, f);
+    std::fclose(f);
+    return n == 4 && sig[1] == 'P' && sig[2] == 'N' && sig[3] == 'G';
+}
+
+TEST_F(PlayCommand, ScreenshotOfTheFixtureScene) {
+    fs::path shot = dir / "fixture.png";
+    PlayRun r = run(env + " SDL_VIDEODRIVER=offscreen",
+                "--scene render_fixture --screenshot " + shot.string() + " --frames 3 --width 320 --height 200" + prefs);
+    if (r.code != 0 && r.output.find("no OpenGL context") != std::string::npos) GTEST_SKIP() << r.output;
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_TRUE(looks_like_png(shot));
+    EXPECT_GT(fs::file_size(shot), 500u);
+}
+
+TEST_F(PlayCommand, UnderXvfbAsARealWindow) {
+    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
+    // A display number of our own, so that parallel runs do not meet.
+    int display = 90 + static_cast<int>(::getpid() % 400);
+    std::string server = "Xvfb :" + std::to_string(display) + " -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 & echo $!";
+    FILE* p = popen(server.c_str(), "r");
+    ASSERT_TRUE(p);
+    int pid = 0;
+    ASSERT_EQ(std::fscanf(p, "%d", &pid), 1);
+    pclose(p);
+    // Wait for the server's socket.
+    fs::path socket = "/tmp/.X11-unix/X" + std::to_string(display);
+    for (int i = 0; i < 100 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    fs::path shot = dir / "xvfb.png";
+    PlayRun r = run(env + " SDL_VIDEODRIVER=x11 DISPLAY=:" + std::to_string(display),
+                "--scene render_fixture --screenshot " + shot.string() + " --frames 2 --width 400 --height 300" + prefs);
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_TRUE(looks_like_png(shot));
+}
+
+TEST_F(PlayCommand, BadInputGivesAMessageNotACrash) {
+    struct Case {
+        const char* what;
+        std::string env;
+        std::string args;
+        int code;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"unknown scene", " SDL_VIDEODRIVER=offscreen", "--scene no_such_scene --frames 1", 1, "no_such_scene"},
+        {"no display", " SDL_VIDEODRIVER=x11 DISPLAY=:999", "--scene render_fixture --frames 1", 1, "no display"},
+        {"unknown option", "", "--bogus", 2, "unknown option --bogus"},
+        {"quality out of range", "", "--quality 9", 2, "--quality"},
+        {"scene name leaving its folder", " SDL_VIDEODRIVER=offscreen", "--scene ../assets --frames 1", 1, "bad scene name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayRun r = run(env + c.env, c.args + prefs);
+        EXPECT_EQ(r.code, c.code) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    }
+}
+
+TEST_F(PlayCommand, NoAudioDeviceRunsSilent) {
+    fs::path shot = dir / "silent.png";
+    PlayRun r = run("XDG_DATA_HOME=" + (dir / "data").string() + " SDL_AUDIODRIVER=no_such_driver SDL_VIDEODRIVER=offscreen",
+                "--scene render_fixture --screenshot " + shot.string() + " --frames 1 --width 160 --height 120" + prefs);
+    if (r.code != 0 && r.output.find("no OpenGL context") != std::string::npos) GTEST_SKIP() << r.output;
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("running without sound"), std::string::npos) << r.output;
+    EXPECT_TRUE(looks_like_png(shot));
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// The renderer-visibility flag, worked out on the CPU every frame headless too: inside a camera's
+// view it is set, behind the camera, past the far plane or on a layer the camera does not draw it
+// is not.
+#include <gtest/gtest.h>
+
+#include "platform/mesh_renderer.h"
+#include "platform/presentation.h"
+#include "platform/render_settings.h"
+#include "support/test_world.h"
+
+namespace {
+
+using engine::MeshRenderer;
+using engine::Vec3;
+
+class Visibility : public ::testing::Test {
+protected:
+    void SetUp() override {
+        world = testing_support::quiet_world();
+        world->load_scene_now("render_fixture");
+        world->step();
+        camera = world->find("Camera");
+        box = world->find("Red box")->get_component<MeshRenderer>();
+        behind = world->find("Behind the camera")->get_component<MeshRenderer>();
+    }
+    std::unique_ptr<engine::World> world;
+    engine::GameObject* camera = nullptr;
+    MeshRenderer* box = nullptr;
+    MeshRenderer* behind = nullptr;
+};
+
+TEST_F(Visibility, InFrontIsVisibleBehindIsNot) {
+    EXPECT_TRUE(box->is_visible());
+    EXPECT_FALSE(behind->is_visible());
+    camera->set_euler_angles({0, 180, 0});
+    world->step();
+    EXPECT_FALSE(box->is_visible());
+    EXPECT_TRUE(behind->is_visible());
+}
+
+TEST_F(Visibility, EdgesOfTheViewAndTheFarPlane) {
+    struct Case {
+        const char* what;
+        Vec3 position;
+        bool visible;
+    };
+    // The camera is at (0, 1, 0) looking along +Z with a 60 degree vertical view at 16:9 and the
+    // far plane at 80: 5 units ahead the view reaches 5.13 to each side and 2.89 up and down. The
+    // box reaches about 0.68 each way (turned 30 degrees), and the view widens with depth.
+    const Case cases[] = {
+        {"ahead, near the far plane", {0, 1, 79}, true},
+        {"past the far plane", {0, 1, 82}, false},
+        {"overlapping the left edge", {-5.6f, 1, 5}, true},
+        {"just outside the left edge", {-6.6f, 1, 5}, false},
+        {"above the top edge", {0, 6, 5}, false},
+        {"straddling the top edge", {0, 3.6f, 5}, true},
+        {"at the side of the camera", {3, 1, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        box->game_object().set_position(c.position);
+        world->step();
+        EXPECT_EQ(box->is_visible(), c.visible);
+    }
+}
+
+TEST_F(Visibility, ScaledAndRotatedBoundsCount) {
+    // A long thin bar off to the side, turned so that one end reaches into the view.
+    engine::GameObject& o = box->game_object();
+    o.set_position({-14, 1, 8});
+    o.set_local_scale({12, 0.2f, 0.2f});
+    o.set_euler_angles({0, 0, 0});
+    world->step();
+    EXPECT_TRUE(box->is_visible());
+    o.set_local_scale({1, 0.2f, 0.2f});
+    world->step();
+    EXPECT_FALSE(box->is_visible());
+}
+
+TEST_F(Visibility, DisabledOrInactiveRenderersAreNotVisible) {
+    box->set_enabled(false);
+    world->step();
+    EXPECT_FALSE(box->is_visible());
+    box->set_enabled(true);
+    world->step();
+    EXPECT_TRUE(box->is_visible());
+    camera->get_component<engine::Camera>()->set_enabled(false);
+    world->step();
+    EXPECT_FALSE(box->is_visible());
+}
+
+TEST_F(Visibility, CameraLayersLimitWhatACameraSees) {
+    auto* layers = camera->add_component<engine::CameraLayers>();
+    layers->layers = {8};
+    world->step();
+    EXPECT_FALSE(box->is_visible());
+    box->game_object().set_layer(8);
+    world->step();
+    EXPECT_TRUE(box->is_visible());
+}
+
+TEST_F(Visibility, ARendererCreatedLaterJoinsAndADestroyedOneLeaves) {
+    engine::GameObject* o = world->create_object("Late");
+    o->set_position({0, 1, 10});
+    auto* r = o->add_component<MeshRenderer>();
+    world->step();
+    EXPECT_TRUE(r->is_visible());
+    world->destroy(o);
+    world->step();
+    world->step();  // must not touch the destroyed renderer
+    EXPECT_TRUE(box->is_visible());
+}
+
+}  // namespace
