@@ -32,7 +32,7 @@ struct PrefKey {
 
 inline constexpr int weapon_count = 23;
 
-// Every key, in the order of the spec's key tables.
+// Every key, in the order of the key list: progress, settings, banner, then written-only keys.
 std::span<const PrefKey> pref_keys();
 
 // The row for `key`, matching "vypnout7" to the "vypnout" family; null for a key not in the table.

@@ -79,7 +79,8 @@ TEST(PhysicsTriggers, NoEventsForAnObjectDestroyedInTheSameStep) {
     Scene s({-3, 0, 0});
     GameObject* second = sphere(*s.world, "Second", {-3, 0.5f, 0}, 0.25f);
     body(second, 1, false, true);
-    ContactCounter* on_second = counter(second);
+    int second_enters = 0;
+    counter(second)->on_enter = [&](engine::Collider&) { ++second_enters; };
     // The first enter handler destroys the second visitor before its own enter comes round.
     s.on_volume->on_enter = [&](engine::Collider& other) {
         if (other.game_object().name() == "Visitor") s.world->destroy(second);
@@ -89,7 +90,8 @@ TEST(PhysicsTriggers, NoEventsForAnObjectDestroyedInTheSameStep) {
     second->set_position({0, 0.5f, 0});
     s.world->step(step_time);
     EXPECT_EQ(s.on_volume->log, (std::vector<std::string>{"enter Visitor"}));
-    EXPECT_EQ(on_second->enters, 0);
+    EXPECT_EQ(second_enters, 0);
+    EXPECT_EQ(s.world->find("Second"), nullptr);
 }
 
 TEST(PhysicsTriggers, SwitchingOffEndsTheContactWithoutAnExit) {
