@@ -37,7 +37,8 @@ std::unique_ptr<World> test_range(int extra) {
     }
     for (int i = 0; i < extra; ++i) {
         GameObject* o = world->create_object("Extra");
-        o->set_position({static_cast<float>(i % 40) - 20, 1, static_cast<float>(i / 40 % 2 ? 30 : -30)});
+        o->set_position(
+            {static_cast<float>(i % 40) - 20, 1, static_cast<float>(i / 40 % 2 ? 30 : -30)});
         o->add_component<MeshRenderer>()->mesh = Primitive::sphere;
     }
     world->instantiate(*world->template_named("touch_hud"));

@@ -62,7 +62,8 @@ std::string parse(const std::vector<std::string>& args, PlayOptions& o) {
             o.frames = static_cast<int>(v);
         } else if (a == "--width" || a == "--height") {
             if (!value(v, 64, 16384)) return a + " needs a size in pixels";
-            (a == "--width" ? o.front_end.window.width : o.front_end.window.height) = static_cast<int>(v);
+            (a == "--width" ? o.front_end.window.width : o.front_end.window.height) =
+                static_cast<int>(v);
         } else if (a == "--fullscreen") {
             o.front_end.window.fullscreen = true;
         } else if (a == "--no-vsync") {
@@ -120,7 +121,8 @@ int run_play(const std::vector<std::string>& args) {
     auto world = make_world(options);
     world->prefs().open(o.prefs.empty() ? engine::Prefs::default_path() : o.prefs);
     // The stored quality level ("SetQualityLevel") unless the command line names one.
-    world->set_quality_level(o.quality >= 0 ? o.quality : world->prefs().get_int("SetQualityLevel"));
+    world->set_quality_level(o.quality >= 0 ? o.quality
+                                            : world->prefs().get_int("SetQualityLevel"));
     std::string scene = o.scene;
     if (scene.empty()) {
         if (world->build_list().empty()) {
@@ -135,7 +137,8 @@ int run_play(const std::vector<std::string>& args) {
         std::fprintf(stderr, "play: %s\n", error.c_str());
         return 1;
     }
-    if (front_end->has_sound()) engine::load_sounds(*world, world->options().content_dir / "sounds.json");
+    if (front_end->has_sound())
+        engine::load_sounds(*world, world->options().content_dir / "sounds.json");
     try {
         world->load_scene_now(scene);
     } catch (const engine::SceneError& e) {
@@ -145,7 +148,8 @@ int run_play(const std::vector<std::string>& args) {
     if (o.screenshot.empty()) {
         front_end->run(o.frames);
     } else {
-        // Screenshots for tests are repeatable: fixed frame time, then the picture of the last frame.
+        // Screenshots for tests are repeatable: fixed frame time, then the picture of the last
+        // frame.
         for (int n = 0; n < o.frames; ++n) {
             front_end->poll_events();
             front_end->run_frame(world->options().fixed_frame_time);

@@ -40,18 +40,24 @@ AudioDevice::~AudioDevice() {
 }
 
 float AudioDevice::queued_seconds() const {
-    return static_cast<float>(SDL_GetQueuedAudioSize(device_)) / sizeof(float) / static_cast<float>(sample_rate_);
+    return static_cast<float>(SDL_GetQueuedAudioSize(device_)) / sizeof(float) /
+           static_cast<float>(sample_rate_);
 }
 
 void AudioDevice::queue(const std::vector<float>& samples) {
     float queued = queued_seconds();
-    // Behind by more than the cap (a long stall): drop this frame rather than lag behind the picture.
+    // Behind by more than the cap (a long stall): drop this frame rather than lag behind the
+    // picture.
     if (queued > cap_seconds) return;
     if (queued < lead_seconds) {
-        std::vector<float> silence(static_cast<size_t>((lead_seconds - queued) * static_cast<float>(sample_rate_)), 0.0f);
-        SDL_QueueAudio(device_, silence.data(), static_cast<Uint32>(silence.size() * sizeof(float)));
+        std::vector<float> silence(
+            static_cast<size_t>((lead_seconds - queued) * static_cast<float>(sample_rate_)), 0.0f);
+        SDL_QueueAudio(device_, silence.data(),
+                       static_cast<Uint32>(silence.size() * sizeof(float)));
     }
-    if (!samples.empty()) SDL_QueueAudio(device_, samples.data(), static_cast<Uint32>(samples.size() * sizeof(float)));
+    if (!samples.empty())
+        SDL_QueueAudio(device_, samples.data(),
+                       static_cast<Uint32>(samples.size() * sizeof(float)));
 }
 
 std::string AudioDevice::driver() const {

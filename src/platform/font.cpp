@@ -17,7 +17,8 @@ struct Range {
 };
 // Printable ASCII, Latin-1, Latin Extended-A (Czech and the other Central European letters) and
 // a few punctuation marks texts use.
-constexpr Range ranges[] = {{32, 95}, {160, 224}, {0x2013, 2}, {0x2018, 8}, {0x2026, 1}, {0x20AC, 1}};
+constexpr Range ranges[] = {{32, 95},    {160, 224},  {0x2013, 2},
+                            {0x2018, 8}, {0x2026, 1}, {0x20AC, 1}};
 
 }  // namespace
 
@@ -53,9 +54,11 @@ bool FontAtlas::load(const std::filesystem::path& file, std::string& error) {
         error = "cannot read font file " + file.string();
         return false;
     }
-    std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
     stbtt_fontinfo info;
-    if (ttf.empty() || !stbtt_InitFont(&info, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0))) {
+    if (ttf.empty() ||
+        !stbtt_InitFont(&info, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0))) {
         error = "not a TrueType font: " + file.string();
         return false;
     }
@@ -72,8 +75,8 @@ bool FontAtlas::load(const std::filesystem::path& file, std::string& error) {
         stbtt_PackFontRange(&pack, ttf.data(), 0, bake_pixels, r.first, r.count, chars.data());
         for (int k = 0; k < r.count; ++k) {
             const stbtt_packedchar& c = chars[static_cast<size_t>(k)];
-            glyphs_[static_cast<uint32_t>(r.first + k)] = {c.x0, c.y0, c.x1, c.y1, c.xoff, c.yoff,
-                                                             c.xoff2, c.yoff2, c.xadvance};
+            glyphs_[static_cast<uint32_t>(r.first + k)] = {
+                c.x0, c.y0, c.x1, c.y1, c.xoff, c.yoff, c.xoff2, c.yoff2, c.xadvance};
         }
     }
     stbtt_PackEnd(&pack);
@@ -101,7 +104,8 @@ float FontAtlas::measure(std::string_view line, float pixels) const {
     return width * pixels / bake_pixels;
 }
 
-void FontAtlas::layout_line(std::string_view line, float pixels, Vec2 origin, std::vector<GlyphQuad>& out) const {
+void FontAtlas::layout_line(std::string_view line, float pixels, Vec2 origin,
+                            std::vector<GlyphQuad>& out) const {
     const float s = pixels / bake_pixels;
     const float texel = 1.0f / atlas_size;
     float pen = 0;
@@ -126,7 +130,8 @@ void FontAtlas::layout_line(std::string_view line, float pixels, Vec2 origin, st
 
 namespace engine {
 
-FontLibrary::FontLibrary(std::filesystem::path fonts_dir, std::filesystem::path default_font, Log& log)
+FontLibrary::FontLibrary(std::filesystem::path fonts_dir, std::filesystem::path default_font,
+                         Log& log)
     : fonts_dir_(std::move(fonts_dir)), default_font_(std::move(default_font)), log_(&log) {}
 
 int FontLibrary::load(const std::filesystem::path& file) {

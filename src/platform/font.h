@@ -15,8 +15,8 @@
 namespace engine {
 
 struct GlyphQuad {
-    Rect screen;                  // pixels, y up
-    float u0, v0, u1, v1;         // atlas coordinates (v0 at the glyph's top)
+    Rect screen;           // pixels, y up
+    float u0, v0, u1, v1;  // atlas coordinates (v0 at the glyph's top)
 };
 
 class FontAtlas {
@@ -36,7 +36,8 @@ public:
     float descent(float pixels) const { return descent_ * pixels / bake_pixels; }  // below zero
     float line_height(float pixels) const { return line_height_ * pixels / bake_pixels; }
     // Appends the quads of one line whose baseline starts at `origin`.
-    void layout_line(std::string_view utf8_line, float pixels, Vec2 origin, std::vector<GlyphQuad>& out) const;
+    void layout_line(std::string_view utf8_line, float pixels, Vec2 origin,
+                     std::vector<GlyphQuad>& out) const;
 
 private:
     struct Glyph {

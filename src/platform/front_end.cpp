@@ -17,7 +17,8 @@ namespace engine {
 FrontEnd::FrontEnd(World& world, FrontEndOptions options)
     : world_(world), options_(std::move(options)), input_(options_.input) {}
 
-std::unique_ptr<FrontEnd> FrontEnd::open(World& world, FrontEndOptions options, std::string& error) {
+std::unique_ptr<FrontEnd> FrontEnd::open(World& world, FrontEndOptions options,
+                                         std::string& error) {
     // Finger events stay fingers and the mouse stays a mouse: the input mapping decides.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -25,7 +26,8 @@ std::unique_ptr<FrontEnd> FrontEnd::open(World& world, FrontEndOptions options, 
     f->window_ = Window::open(f->options_.window, error);
     if (!f->window_) return nullptr;
     std::filesystem::path font = f->options_.font.empty() ? default_font_path() : f->options_.font;
-    f->renderer_ = Renderer::create(f->window_->gles(), world.options().content_dir, font, world.log(), error);
+    f->renderer_ =
+        Renderer::create(f->window_->gles(), world.options().content_dir, font, world.log(), error);
     if (!f->renderer_) {
         error = "cannot draw: " + error;
         return nullptr;
@@ -77,18 +79,23 @@ bool FrontEnd::poll_events() {
             case SDL_WINDOWEVENT: handle_window_event(e); break;
             case SDL_CONTROLLERDEVICEADDED:
                 if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) {
-                    world_.log().info(std::string("gamepad: ") + (SDL_GameControllerName(c) ? SDL_GameControllerName(c) : "?"));
+                    world_.log().info(std::string("gamepad: ") + (SDL_GameControllerName(c)
+                                                                      ? SDL_GameControllerName(c)
+                                                                      : "?"));
                 }
                 break;
             case SDL_CONTROLLERDEVICEREMOVED:
-                if (SDL_GameController* c = SDL_GameControllerFromInstanceID(e.cdevice.which)) SDL_GameControllerClose(c);
+                if (SDL_GameController* c = SDL_GameControllerFromInstanceID(e.cdevice.which))
+                    SDL_GameControllerClose(c);
                 break;
             case SDL_KEYDOWN:
-                if (!e.key.repeat && e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)) {
+                if (!e.key.repeat && e.key.keysym.sym == SDLK_RETURN &&
+                    (e.key.keysym.mod & KMOD_ALT)) {
                     window_->toggle_fullscreen();
                     continue;
                 }
-                if (!e.key.repeat && e.key.keysym.sym == SDLK_F3) options_.show_frame_time = !options_.show_frame_time;
+                if (!e.key.repeat && e.key.keysym.sym == SDLK_F3)
+                    options_.show_frame_time = !options_.show_frame_time;
                 break;
             default: break;
         }
@@ -100,7 +107,8 @@ bool FrontEnd::poll_events() {
 // The game asks for the lock every frame it wants mouse look; paused (time scale 0), in menus
 // (nobody asks), without focus or with the mouse as a finger the pointer is free.
 void FrontEnd::update_pointer_lock() {
-    bool want = world_.input().pointer_locked() && world_.time_scale() > 0 && focused_ && !options_.input.touch_mode;
+    bool want = world_.input().pointer_locked() && world_.time_scale() > 0 && focused_ &&
+                !options_.input.touch_mode;
     if (want != locked_) {
         SDL_SetRelativeMouseMode(want ? SDL_TRUE : SDL_FALSE);
         locked_ = want;
@@ -112,7 +120,8 @@ void FrontEnd::run_frame(float frame_time) {
     world_.input().set_pointer_locked(false);
     input_.apply(world_, layout_, frame_time);
     Vec2 size = window_->drawable_size();
-    if (auto* scene = world_.system<RenderScene>(); scene && size.y > 0) scene->set_aspect(size.x / size.y);
+    if (auto* scene = world_.system<RenderScene>(); scene && size.y > 0)
+        scene->set_aspect(size.x / size.y);
     world_.step(frame_time);
     update_pointer_lock();
     draw();
@@ -136,13 +145,17 @@ void FrontEnd::draw() {
     if (options_.show_frame_time) {
         char line[64];
         float ms = shown_frame_ms_;
-        std::snprintf(line, sizeof line, "%.1f ms  %.0f fps", static_cast<double>(ms), ms > 0 ? 1000.0 / ms : 0.0);
-        add_overlay_text(ui_, renderer_->fonts(), line, std::max(16.0f, size.y / 40), {8, size.y - 8});
+        std::snprintf(line, sizeof line, "%.1f ms  %.0f fps", static_cast<double>(ms),
+                      ms > 0 ? 1000.0 / ms : 0.0);
+        add_overlay_text(ui_, renderer_->fonts(), line, std::max(16.0f, size.y / 40),
+                         {8, size.y - 8});
     }
-    float scale = options_.render_scale > 0 ? options_.render_scale : quality_settings(world_.quality_level()).render_scale;
+    float scale = options_.render_scale > 0 ? options_.render_scale
+                                            : quality_settings(world_.quality_level()).render_scale;
     auto* scene = world_.system<RenderScene>();
     static const FrameDrawList empty;
-    renderer_->draw(scene ? scene->frame() : empty, ui_, size, quality_settings(world_.quality_level()), scale);
+    renderer_->draw(scene ? scene->frame() : empty, ui_, size,
+                    quality_settings(world_.quality_level()), scale);
 }
 
 void FrontEnd::present() { window_->swap(); }
@@ -161,7 +174,8 @@ void FrontEnd::run(int frames) {
         if (!poll_events()) break;
         double freq = static_cast<double>(SDL_GetPerformanceFrequency());
         // Real time, but a stall (a breakpoint, a dragged window) counts as a tenth of a second.
-        auto dt = static_cast<float>(std::min(static_cast<double>(start - last_counter_) / freq, 0.1));
+        auto dt =
+            static_cast<float>(std::min(static_cast<double>(start - last_counter_) / freq, 0.1));
         last_counter_ = start;
         shown_frame_ms_ += (dt * 1000 - shown_frame_ms_) * 0.1f;
         run_frame(dt);

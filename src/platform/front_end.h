@@ -34,7 +34,8 @@ class FrontEnd {
 public:
     // Opens the window and the renderer (the audio device too, unless turned off; without one
     // the game runs silent with a warning). Null with a reason that names what is missing.
-    static std::unique_ptr<FrontEnd> open(World& world, FrontEndOptions options, std::string& error);
+    static std::unique_ptr<FrontEnd> open(World& world, FrontEndOptions options,
+                                          std::string& error);
     ~FrontEnd();
     FrontEnd(const FrontEnd&) = delete;
     FrontEnd& operator=(const FrontEnd&) = delete;

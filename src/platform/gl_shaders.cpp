@@ -132,7 +132,8 @@ void main() {
 )";
 
 unsigned compile_stage(GLenum stage, const char* body, bool gles, std::string& error) {
-    std::string source = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
+    std::string source = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+                              : "#version 330 core\n";
     source += body;
     GLuint shader = glCreateShader(stage);
     const char* text = source.c_str();
@@ -145,7 +146,8 @@ unsigned compile_stage(GLenum stage, const char* body, bool gles, std::string& e
         glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
         std::vector<char> log(static_cast<size_t>(std::max(length, 1)));
         glGetShaderInfoLog(shader, length, nullptr, log.data());
-        error = std::string(stage == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log.data();
+        error = std::string(stage == GL_VERTEX_SHADER ? "vertex" : "fragment") +
+                " shader: " + log.data();
         glDeleteShader(shader);
         return 0;
     }
@@ -155,8 +157,12 @@ unsigned compile_stage(GLenum stage, const char* body, bool gles, std::string& e
 }  // namespace
 
 unsigned compile_program(ShaderKind kind, bool gles, std::string& error) {
-    const char* vs = kind == ShaderKind::mesh ? mesh_vs : kind == ShaderKind::particle ? particle_vs : ui_vs;
-    const char* fs = kind == ShaderKind::mesh ? mesh_fs : kind == ShaderKind::particle ? particle_fs : ui_fs;
+    const char* vs = kind == ShaderKind::mesh       ? mesh_vs
+                     : kind == ShaderKind::particle ? particle_vs
+                                                    : ui_vs;
+    const char* fs = kind == ShaderKind::mesh       ? mesh_fs
+                     : kind == ShaderKind::particle ? particle_fs
+                                                    : ui_fs;
     GLuint v = compile_stage(GL_VERTEX_SHADER, vs, gles, error);
     if (!v) return 0;
     GLuint f = compile_stage(GL_FRAGMENT_SHADER, fs, gles, error);

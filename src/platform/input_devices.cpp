@@ -14,7 +14,9 @@ namespace {
 constexpr int mouse_source = 1000;
 constexpr int controller_source = 2000;
 
-int controller_key(SDL_JoystickID id, int button) { return controller_source + static_cast<int>(id) * 64 + button; }
+int controller_key(SDL_JoystickID id, int button) {
+    return controller_source + static_cast<int>(id) * 64 + button;
+}
 
 const char* scancode_button(SDL_Scancode s) {
     switch (s) {
@@ -39,7 +41,9 @@ Vec2 pointer_position(int x, int y, ScreenSize s) {
     return {static_cast<float>(x) * sx, s.drawable.y - static_cast<float>(y) * sy};
 }
 
-Vec2 finger_position(float x, float y, ScreenSize s) { return {x * s.drawable.x, (1 - y) * s.drawable.y}; }
+Vec2 finger_position(float x, float y, ScreenSize s) {
+    return {x * s.drawable.x, (1 - y) * s.drawable.y};
+}
 
 }  // namespace
 
@@ -135,42 +139,51 @@ void InputDevices::controller_removed(SDL_JoystickID id) {
     }
 }
 
-void InputDevices::handle(World& world, const UiLayout& layout, const SDL_Event& event, ScreenSize screen) {
+void InputDevices::handle(World& world, const UiLayout& layout, const SDL_Event& event,
+                          ScreenSize screen) {
     switch (event.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: key_event(event.key); break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             // Touch screens also send mouse events; their fingers are handled as fingers.
-            if (event.button.which != SDL_TOUCH_MOUSEID) mouse_button(world, layout, event.button, screen);
+            if (event.button.which != SDL_TOUCH_MOUSEID)
+                mouse_button(world, layout, event.button, screen);
             break;
         case SDL_MOUSEMOTION:
             if (event.motion.which == SDL_TOUCH_MOUSEID) break;
             if (pointer_locked_ && !settings_.touch_mode) {
-                mouse_motion_ = mouse_motion_ + Vec2{static_cast<float>(event.motion.xrel), static_cast<float>(event.motion.yrel)};
+                mouse_motion_ = mouse_motion_ + Vec2{static_cast<float>(event.motion.xrel),
+                                                     static_cast<float>(event.motion.yrel)};
             } else if (mouse_pointing_) {
-                pointers_.move(world, layout, UiPointerRouter::mouse_pointer, pointer_position(event.motion.x, event.motion.y, screen));
+                pointers_.move(world, layout, UiPointerRouter::mouse_pointer,
+                               pointer_position(event.motion.x, event.motion.y, screen));
             }
             break;
         case SDL_MOUSEWHEEL:
             if (event.wheel.which == SDL_TOUCH_MOUSEID) break;
-            wheel_ += static_cast<float>(event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y);
+            wheel_ += static_cast<float>(
+                event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y);
             break;
         case SDL_FINGERDOWN:
-            pointers_.down(world, layout, finger_pointer_id(event.tfinger.touchId, event.tfinger.fingerId),
+            pointers_.down(world, layout,
+                           finger_pointer_id(event.tfinger.touchId, event.tfinger.fingerId),
                            finger_position(event.tfinger.x, event.tfinger.y, screen));
             break;
         case SDL_FINGERMOTION:
-            pointers_.move(world, layout, finger_pointer_id(event.tfinger.touchId, event.tfinger.fingerId),
+            pointers_.move(world, layout,
+                           finger_pointer_id(event.tfinger.touchId, event.tfinger.fingerId),
                            finger_position(event.tfinger.x, event.tfinger.y, screen));
             break;
         case SDL_FINGERUP:
-            pointers_.up(world, layout, finger_pointer_id(event.tfinger.touchId, event.tfinger.fingerId),
+            pointers_.up(world, layout,
+                         finger_pointer_id(event.tfinger.touchId, event.tfinger.fingerId),
                          finger_position(event.tfinger.x, event.tfinger.y, screen));
             break;
         case SDL_CONTROLLERAXISMOTION:
             if (event.caxis.axis < SDL_CONTROLLER_AXIS_MAX)
-                controllers_[event.caxis.which].axes[event.caxis.axis] = static_cast<float>(event.caxis.value) / 32767.0f;
+                controllers_[event.caxis.which].axes[event.caxis.axis] =
+                    static_cast<float>(event.caxis.value) / 32767.0f;
             break;
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP: controller_button(event.cbutton); break;
@@ -243,14 +256,18 @@ void InputDevices::apply(World& world, const UiLayout& layout, float frame_time)
     const float mouse_scale = 0.05f * settings_.mouse_sensitivity / dt;
     AxisValues axes;
     // SDL's stick and pointer y run down the screen; the game's axes run up.
-    axes["Horizontal"] = key_axis(SDL_SCANCODE_D, SDL_SCANCODE_A) + key_axis(SDL_SCANCODE_RIGHT, SDL_SCANCODE_LEFT) + left.x;
-    axes["Vertical"] = key_axis(SDL_SCANCODE_W, SDL_SCANCODE_S) + key_axis(SDL_SCANCODE_UP, SDL_SCANCODE_DOWN) - left.y;
+    axes["Horizontal"] = key_axis(SDL_SCANCODE_D, SDL_SCANCODE_A) +
+                         key_axis(SDL_SCANCODE_RIGHT, SDL_SCANCODE_LEFT) + left.x;
+    axes["Vertical"] = key_axis(SDL_SCANCODE_W, SDL_SCANCODE_S) +
+                       key_axis(SDL_SCANCODE_UP, SDL_SCANCODE_DOWN) - left.y;
     axes["Mouse X"] = mouse_motion_.x * mouse_scale + right.x * settings_.stick_look_speed;
-    axes["Mouse Y"] = look_sign * (-mouse_motion_.y * mouse_scale - right.y * settings_.stick_look_speed);
+    axes["Mouse Y"] =
+        look_sign * (-mouse_motion_.y * mouse_scale - right.y * settings_.stick_look_speed);
     axes["Aim"] = std::max(right_mouse_ ? 1.0f : 0.0f, trigger(SDL_CONTROLLER_AXIS_TRIGGERLEFT));
     float shoulders = (controller_button_held(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER) ? 1.0f : 0.0f) -
                       (controller_button_held(SDL_CONTROLLER_BUTTON_LEFTSHOULDER) ? 1.0f : 0.0f);
-    axes["CycleWeapons"] = clamp(wheel_ + key_axis(SDL_SCANCODE_E, SDL_SCANCODE_Q) + shoulders, -1.0f, 1.0f);
+    axes["CycleWeapons"] =
+        clamp(wheel_ + key_axis(SDL_SCANCODE_E, SDL_SCANCODE_Q) + shoulders, -1.0f, 1.0f);
     mouse_motion_ = {};
     wheel_ = 0;
     pointers_.apply(world, layout, frame_time, axes);

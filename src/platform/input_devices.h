@@ -15,12 +15,12 @@
 namespace engine {
 
 struct InputSettings {
-    float mouse_sensitivity = 1;    // scales mouse look
-    float stick_look_speed = 60;    // look axis at full right-stick deflection
-    float stick_dead_zone = 0.2f;   // share of the stick's travel that reads as centred
+    float mouse_sensitivity = 1;   // scales mouse look
+    float stick_look_speed = 60;   // look axis at full right-stick deflection
+    float stick_dead_zone = 0.2f;  // share of the stick's travel that reads as centred
     float trigger_dead_zone = 0.1f;
-    bool invert_look = false;       // up and down look swapped
-    bool touch_mode = false;        // the mouse acts as one finger on the touch controls
+    bool invert_look = false;  // up and down look swapped
+    bool touch_mode = false;   // the mouse acts as one finger on the touch controls
 };
 
 // Window and drawable sizes: pointers arrive in window coordinates, the UI lays out in pixels.
@@ -66,7 +66,8 @@ private:
     };
 
     void key_event(const SDL_KeyboardEvent& e);
-    void mouse_button(World& world, const UiLayout& layout, const SDL_MouseButtonEvent& e, ScreenSize screen);
+    void mouse_button(World& world, const UiLayout& layout, const SDL_MouseButtonEvent& e,
+                      ScreenSize screen);
     void controller_button(const SDL_ControllerButtonEvent& e);
     void controller_removed(SDL_JoystickID id);
     float key_axis(SDL_Scancode plus, SDL_Scancode minus) const;
@@ -84,7 +85,7 @@ private:
     std::map<SDL_JoystickID, Controller> controllers_;
     Vec2 mouse_motion_;
     float wheel_ = 0;
-    bool mouse_fires_ = false;   // the left button went down as "Jump" (pointer locked)
+    bool mouse_fires_ = false;     // the left button went down as "Jump" (pointer locked)
     bool mouse_pointing_ = false;  // the left button went down as a UI pointer
     bool right_mouse_ = false;
 };

@@ -80,7 +80,8 @@ Mat4 Mat4::operator*(const Mat4& o) const {
 std::array<float, 4> Mat4::transform(Vec3 p, float w) const {
     std::array<float, 4> out{};
     for (int row = 0; row < 4; ++row) {
-        out[static_cast<size_t>(row)] = at(row, 0) * p.x + at(row, 1) * p.y + at(row, 2) * p.z + at(row, 3) * w;
+        out[static_cast<size_t>(row)] =
+            at(row, 0) * p.x + at(row, 1) * p.y + at(row, 2) * p.z + at(row, 3) * w;
     }
     return out;
 }

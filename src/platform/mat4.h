@@ -1,5 +1,6 @@
 // 4x4 matrices for the renderer and the visibility test: column-major as OpenGL reads them.
-// Views look along +Z (the world is left-handed), and the projection maps that onto GL's clip space.
+// Views look along +Z (the world is left-handed), and the projection maps that onto GL's clip
+// space.
 #pragma once
 
 #include <array>

@@ -7,7 +7,8 @@ namespace engine {
 
 namespace {
 
-constexpr const char* names[primitive_count] = {"box", "sphere", "capsule", "cylinder", "plane", "quad"};
+constexpr const char* names[primitive_count] = {"box",      "sphere", "capsule",
+                                                "cylinder", "plane",  "quad"};
 
 void add_vertex(MeshData& m, Vec3 p, Vec3 n, float u, float v) {
     m.vertices.push_back({{p.x, p.y, p.z}, {n.x, n.y, n.z}, {u, v}});
@@ -50,7 +51,8 @@ MeshData rounded(float radius, float stretch) {
             float theta = 2 * pi * static_cast<float>(s) / segments;
             Vec3 n{ring * std::cos(theta), y, ring * std::sin(theta)};
             Vec3 p = n * radius + Vec3{0, offset, 0};
-            add_vertex(m, p, n, static_cast<float>(s) / segments, 1 - static_cast<float>(r) / rings);
+            add_vertex(m, p, n, static_cast<float>(s) / segments,
+                       1 - static_cast<float>(r) / rings);
         }
     }
     const auto row = static_cast<uint32_t>(segments + 1);

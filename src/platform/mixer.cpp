@@ -31,8 +31,8 @@ float sample_at(const AudioClip& clip, float seconds) {
 
 }  // namespace
 
-void Mixer::add_segment(const AudioClip& clip, float from, float to, float per_sample, float gain, size_t first,
-                        size_t count, std::vector<float>& out) {
+void Mixer::add_segment(const AudioClip& clip, float from, float to, float per_sample, float gain,
+                        size_t first, size_t count, std::vector<float>& out) {
     if (gain == 0 || per_sample <= 0 || to <= from) return;
     for (size_t k = 0; k < count; ++k) {
         float t = from + per_sample * static_cast<float>(k);
@@ -50,8 +50,8 @@ bool Mixer::frozen(const AudioSource& s, const Memory& m) {
     return true;
 }
 
-void Mixer::mix_source(AudioSource& s, Memory& m, float step, float per_sample, float listener, size_t first,
-                       size_t count, std::vector<float>& out) {
+void Mixer::mix_source(AudioSource& s, Memory& m, float step, float per_sample, float listener,
+                       size_t first, size_t count, std::vector<float>& out) {
     // A paused source, or one in a frozen frame, did not move on and sounds nothing new.
     if (step <= 0 || frozen(s, m)) return;
     float gain = s.mute ? 0.0f : s.volume * listener;
@@ -61,26 +61,30 @@ void Mixer::mix_source(AudioSource& s, Memory& m, float step, float per_sample, 
         float end = s.time();
         float start = end - step;
         if (start < 0 && s.loop && m.playing) {
-            add_segment(*s.clip, start + s.clip->length, s.clip->length, per_sample, gain, first, count, out);
+            add_segment(*s.clip, start + s.clip->length, s.clip->length, per_sample, gain, first,
+                        count, out);
             auto skip = static_cast<size_t>(-start / per_sample);
-            if (skip < count) add_segment(*s.clip, 0, end, per_sample, gain, first + skip, count - skip, out);
+            if (skip < count)
+                add_segment(*s.clip, 0, end, per_sample, gain, first + skip, count - skip, out);
         } else {
             add_segment(*s.clip, std::max(start, 0.0f), end, per_sample, gain, first, count, out);
         }
     } else if (m.playing && m.main.clip && m.main.position + step >= m.main.clip->length) {
         // It ran out during this frame: the tail from where it was.
-        add_segment(*m.main.clip, m.main.position, m.main.clip->length, per_sample, gain, first, count, out);
+        add_segment(*m.main.clip, m.main.position, m.main.clip->length, per_sample, gain, first,
+                    count, out);
     }
     // One-shots: the live ones played up to their position; the ones that ended, their tails.
     std::vector<Voice> now;
     for (const AudioSource::Voice& v : s.one_shots()) {
-        add_segment(*v.clip, std::max(v.position - step, 0.0f), v.position, per_sample, gain * v.volume, first,
-                    count, out);
+        add_segment(*v.clip, std::max(v.position - step, 0.0f), v.position, per_sample,
+                    gain * v.volume, first, count, out);
         now.push_back({v.clip, v.position, v.volume});
     }
     for (const Voice& v : m.one_shots) {
         if (v.position + step >= v.clip->length) {
-            add_segment(*v.clip, v.position, v.clip->length, per_sample, gain * v.volume, first, count, out);
+            add_segment(*v.clip, v.position, v.clip->length, per_sample, gain * v.volume, first,
+                        count, out);
         }
     }
     m.playing = playing_now;
@@ -112,7 +116,8 @@ void Mixer::mix_frame(World& world, std::vector<float>& out) {
         mix_source(*s, m, step, per_sample, listener, first, count, out);
     }
     // Sources that went away (destroyed, disabled) are forgotten.
-    std::erase_if(memory_, [](const auto& entry) { return !entry.second.seen || !entry.second.source; });
+    std::erase_if(memory_,
+                  [](const auto& entry) { return !entry.second.seen || !entry.second.source; });
     for (size_t k = first; k < out.size(); ++k) out[k] = clamp(out[k], -1.0f, 1.0f);
 }
 

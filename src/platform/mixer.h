@@ -36,11 +36,11 @@ private:
         bool seen = false;
     };
     // Adds clip seconds [from, to) at `seconds_per_sample` from sample `first` on, times `gain`.
-    static void add_segment(const AudioClip& clip, float from, float to, float seconds_per_sample, float gain,
-                            size_t first, size_t count, std::vector<float>& out);
+    static void add_segment(const AudioClip& clip, float from, float to, float seconds_per_sample,
+                            float gain, size_t first, size_t count, std::vector<float>& out);
     static bool frozen(const AudioSource& s, const Memory& m);
-    void mix_source(AudioSource& s, Memory& m, float step, float per_sample, float listener, size_t first,
-                    size_t count, std::vector<float>& out);
+    void mix_source(AudioSource& s, Memory& m, float step, float per_sample, float listener,
+                    size_t first, size_t count, std::vector<float>& out);
 
     int sample_rate_;
     double carry_ = 0;  // fractions of a sample left over between frames

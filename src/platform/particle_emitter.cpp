@@ -57,7 +57,10 @@ void ParticleEmitter::on_disable() {
 
 int ParticleEmitter::particle_budget() const {
     float share = quality_settings(world().quality_level()).particle_share;
-    return static_cast<int>(std::ceil(static_cast<float>(std::max(max_particles, 0)) * share));
+    // Rounded up, so that a small emitter keeps at least one particle; the small allowance keeps
+    // float error from rounding a whole budget up by one.
+    return static_cast<int>(
+        std::ceil(static_cast<float>(std::max(max_particles, 0)) * share - 1e-3f));
 }
 
 void ParticleEmitter::play() {

@@ -30,13 +30,13 @@ public:
     int max_particles = 100;
     float lifetime = 1;
     float speed = 2;
-    float spread = 25;   // half angle of the emission cone around the forward axis, degrees
+    float spread = 25;  // half angle of the emission cone around the forward axis, degrees
     float size = 0.2f;
     float end_size = 0.2f;
     Color color{1, 1, 1, 1};
     Color end_color{1, 1, 1, 0};
-    float gravity = 0;   // downward acceleration, units per second squared
-    int seed = 0;        // 0: derived from the object's name
+    float gravity = 0;  // downward acceleration, units per second squared
+    int seed = 0;       // 0: derived from the object's name
 
     void play();
     // Emission stops; live particles run out their lifetime.

@@ -5,8 +5,8 @@
 namespace engine {
 
 struct QualitySettings {
-    float render_scale = 1;       // share of the window's resolution the 3D view is drawn at
-    float particle_share = 1;     // share of each emitter's rate and particle budget
+    float render_scale = 1;          // share of the window's resolution the 3D view is drawn at
+    float particle_share = 1;        // share of each emitter's rate and particle budget
     bool per_pixel_lighting = true;  // otherwise lighting and fog are worked out per vertex
 };
 

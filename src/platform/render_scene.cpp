@@ -64,9 +64,10 @@ void RenderScene::collect_cameras_and_light(World& world) {
         });
     }
     // Lower depth draws first; equal depths keep scene order.
-    std::stable_sort(cameras_.begin(), cameras_.end(), [](const CameraEntry& a, const CameraEntry& b) {
-        return a.camera->depth < b.camera->depth;
-    });
+    std::stable_sort(cameras_.begin(), cameras_.end(),
+                     [](const CameraEntry& a, const CameraEntry& b) {
+                         return a.camera->depth < b.camera->depth;
+                     });
 }
 
 CameraView RenderScene::make_view(const CameraEntry& entry) const {
@@ -80,7 +81,8 @@ CameraView RenderScene::make_view(const CameraEntry& entry) const {
     v.view = Mat4::view(v.eye, r);
     float near_plane = std::max(cam.near_clip_plane, 0.01f);
     float far_plane = std::max(cam.far_clip_plane, near_plane + 0.01f);
-    v.projection = Mat4::perspective(clamp(cam.field_of_view, 1.0f, 179.0f), aspect_, near_plane, far_plane);
+    v.projection =
+        Mat4::perspective(clamp(cam.field_of_view, 1.0f, 179.0f), aspect_, near_plane, far_plane);
     v.clear_color = !cam.clear_depth_only;
     v.background = cam.background;
     // Fog closes in towards the far plane so that the view distance shows as haze, not a cut.

@@ -22,7 +22,7 @@ struct DrawItem {
     Mat4 model;
     Color color;
     Color emission{0, 0, 0, 0};
-    float panning = 0;            // texture scroll speed, texture widths per second
+    float panning = 0;                     // texture scroll speed, texture widths per second
     const std::string* texture = nullptr;  // the material's texture name, if any
 };
 

@@ -8,10 +8,14 @@
 namespace engine {
 
 void Light::describe(ClassBuilder<Light>& b) {
-    b.field("color", &Light::color).field("intensity", &Light::intensity).field("ambient", &Light::ambient);
+    b.field("color", &Light::color)
+        .field("intensity", &Light::intensity)
+        .field("ambient", &Light::ambient);
 }
 
-void CameraLayers::describe(ClassBuilder<CameraLayers>& b) { b.field("layers", &CameraLayers::layers); }
+void CameraLayers::describe(ClassBuilder<CameraLayers>& b) {
+    b.field("layers", &CameraLayers::layers);
+}
 
 bool CameraLayers::draws(int layer) const {
     return layers.empty() || std::find(layers.begin(), layers.end(), layer) != layers.end();

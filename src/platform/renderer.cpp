@@ -26,7 +26,8 @@ std::array<float, 9> normal_matrix(const Mat4& m) {
     float det = a * co00 + b * co01 + c * co02;
     float s = std::fabs(det) > 1e-12f ? 1.0f / det : 0.0f;
     // The inverse transpose is the cofactor matrix over the determinant; stored column-major.
-    return {co00 * s, co01 * s, co02 * s, co10 * s, co11 * s, co12 * s, co20 * s, co21 * s, co22 * s};
+    return {co00 * s, co01 * s, co02 * s, co10 * s, co11 * s,
+            co12 * s, co20 * s, co21 * s, co22 * s};
 }
 
 std::vector<uint8_t> round_shape(int size, bool hollow) {
@@ -70,10 +71,13 @@ int Renderer::Program::at(const char* name) {
 }
 
 Renderer::Renderer(std::filesystem::path content_dir, std::filesystem::path default_font, Log& log)
-    : content_dir_(std::move(content_dir)), log_(&log), fonts_(content_dir_ / "fonts", std::move(default_font), log) {}
+    : content_dir_(std::move(content_dir)),
+      log_(&log),
+      fonts_(content_dir_ / "fonts", std::move(default_font), log) {}
 
 std::unique_ptr<Renderer> Renderer::create(bool gles, std::filesystem::path content_dir,
-                                           std::filesystem::path default_font, Log& log, std::string& error) {
+                                           std::filesystem::path default_font, Log& log,
+                                           std::string& error) {
     std::unique_ptr<Renderer> r(new Renderer(std::move(content_dir), std::move(default_font), log));
     if (!r->init(gles, error)) return nullptr;
     return r;
@@ -91,7 +95,8 @@ bool Renderer::init(bool gles, std::string& error) {
     circle_ = make_texture(128, 128, round_shape(128, false), false);
     ring_ = make_texture(128, 128, round_shape(128, true), false);
 
-    auto dynamic_buffer = [](unsigned& vao, unsigned& vbo, std::initializer_list<std::pair<int, int>> attributes,
+    auto dynamic_buffer = [](unsigned& vao, unsigned& vbo,
+                             std::initializer_list<std::pair<int, int>> attributes,
                              int stride_floats) {
         glGenVertexArrays(1, &vao);
         glGenBuffers(1, &vbo);
@@ -143,28 +148,35 @@ void Renderer::upload_meshes() {
         glGenBuffers(1, &m.ebo);
         glBindVertexArray(m.vao);
         glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(Vertex)),
+        glBufferData(GL_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(data.vertices.size() * sizeof(Vertex)),
                      data.vertices.data(), GL_STATIC_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
                      data.indices.data(), GL_STATIC_DRAW);
         glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, position)));
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                              reinterpret_cast<void*>(offsetof(Vertex, position)));
         glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, normal)));
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                              reinterpret_cast<void*>(offsetof(Vertex, normal)));
         glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                              reinterpret_cast<void*>(offsetof(Vertex, uv)));
         m.index_count = static_cast<int>(data.indices.size());
     }
     glBindVertexArray(0);
 }
 
-unsigned Renderer::make_texture(int width, int height, const std::vector<uint8_t>& rgba, bool repeat) {
+unsigned Renderer::make_texture(int width, int height, const std::vector<uint8_t>& rgba,
+                                bool repeat) {
     GLuint t = 0;
     glGenTextures(1, &t);
     glBindTexture(GL_TEXTURE_2D, t);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 rgba.data());
     glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -186,7 +198,8 @@ unsigned Renderer::texture_named(const std::string& name, const char* folder) {
         std::filesystem::path file = content_dir_ / folder / (name + ".png");
         int w = 0, h = 0, n = 0;
         if (stbi_uc* data = stbi_load(file.string().c_str(), &w, &h, &n, 4)) {
-            std::vector<uint8_t> px(data, data + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+            std::vector<uint8_t> px(data,
+                                    data + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
             stbi_image_free(data);
             t = make_texture(w, h, px, true);
         } else {
@@ -217,16 +230,17 @@ unsigned Renderer::ui_texture(const UiTexture& t) {
         glGenTextures(1, &tex);
         glBindTexture(GL_TEXTURE_2D, tex);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::atlas_size, FontAtlas::atlas_size, 0, GL_RED,
-                     GL_UNSIGNED_BYTE, atlas.pixels().data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::atlas_size, FontAtlas::atlas_size, 0,
+                     GL_RED, GL_UNSIGNED_BYTE, atlas.pixels().data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         font_textures_.push_back(tex);
     }
-    return t.font >= 0 && static_cast<size_t>(t.font) < font_textures_.size() ? font_textures_[static_cast<size_t>(t.font)]
-                                                                              : white_;
+    return t.font >= 0 && static_cast<size_t>(t.font) < font_textures_.size()
+               ? font_textures_[static_cast<size_t>(t.font)]
+               : white_;
 }
 
 void Renderer::ensure_target(int width, int height) {
@@ -249,14 +263,15 @@ void Renderer::ensure_target(int width, int height) {
     target_height_ = height;
 }
 
-void Renderer::draw(const FrameDrawList& frame, const UiDrawList& ui, Vec2 size, const QualitySettings& quality,
-                    float render_scale) {
+void Renderer::draw(const FrameDrawList& frame, const UiDrawList& ui, Vec2 size,
+                    const QualitySettings& quality, float render_scale) {
     int width = std::max(static_cast<int>(size.x), 1);
     int height = std::max(static_cast<int>(size.y), 1);
     float scale = clamp(render_scale, 0.25f, 1.0f);
     bool scaled = scale < 0.999f;
     int view_w = scaled ? std::max(static_cast<int>(static_cast<float>(width) * scale), 1) : width;
-    int view_h = scaled ? std::max(static_cast<int>(static_cast<float>(height) * scale), 1) : height;
+    int view_h =
+        scaled ? std::max(static_cast<int>(static_cast<float>(height) * scale), 1) : height;
     if (scaled) ensure_target(view_w, view_h);
     glBindFramebuffer(GL_FRAMEBUFFER, scaled ? target_fbo_ : 0);
     glViewport(0, 0, view_w, view_h);
@@ -268,14 +283,16 @@ void Renderer::draw(const FrameDrawList& frame, const UiDrawList& ui, Vec2 size,
     if (scaled) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, target_fbo_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, view_w, view_h, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBlitFramebuffer(0, 0, view_w, view_h, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                          GL_LINEAR);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
     glViewport(0, 0, width, height);
     draw_ui(ui, {static_cast<float>(width), static_cast<float>(height)});
 }
 
-void Renderer::draw_view(const CameraView& view, const SceneLight& light, float time, const QualitySettings& quality) {
+void Renderer::draw_view(const CameraView& view, const SceneLight& light, float time,
+                         const QualitySettings& quality) {
     if (view.clear_color) {
         glClearColor(view.background.r, view.background.g, view.background.b, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -292,8 +309,8 @@ void Renderer::draw_view(const CameraView& view, const SceneLight& light, float 
     glUniform3f(p.at("u_eye"), view.eye.x, view.eye.y, view.eye.z);
     Vec3 dir = light.direction.normalized();
     glUniform3f(p.at("u_light_dir"), dir.x, dir.y, dir.z);
-    glUniform3f(p.at("u_light_color"), light.color.r * light.intensity, light.color.g * light.intensity,
-                light.color.b * light.intensity);
+    glUniform3f(p.at("u_light_color"), light.color.r * light.intensity,
+                light.color.g * light.intensity, light.color.b * light.intensity);
     glUniform3f(p.at("u_ambient"), light.ambient.r, light.ambient.g, light.ambient.b);
     glUniform2f(p.at("u_fog"), view.fog_start, view.fog_end);
     glUniform3f(p.at("u_fog_color"), view.background.r, view.background.g, view.background.b);
@@ -320,9 +337,11 @@ void Renderer::draw_items(const CameraView& view, bool transparent, float time) 
     if (transparent) {
         // Far to near, so that nearer glass covers farther glass.
         auto depth = [&](const DrawItem* i) {
-            return distance(Vec3{i->model.at(0, 3), i->model.at(1, 3), i->model.at(2, 3)}, view.eye);
+            return distance(Vec3{i->model.at(0, 3), i->model.at(1, 3), i->model.at(2, 3)},
+                            view.eye);
         };
-        std::sort(items.begin(), items.end(), [&](auto* a, auto* b) { return depth(a) > depth(b); });
+        std::sort(items.begin(), items.end(),
+                  [&](auto* a, auto* b) { return depth(a) > depth(b); });
     }
     for (const DrawItem* item : items) {
         const MeshBuffers& m = meshes_[static_cast<int>(item->mesh)];
@@ -345,11 +364,13 @@ void Renderer::draw_particles(const CameraView& view) {
     scratch_.clear();
     for (const ParticleQuad& q : view.particles) {
         Vec3 r = view.right * (q.size * 0.5f), u = view.up * (q.size * 0.5f);
-        const Vec3 corners[4] = {q.center - r - u, q.center + r - u, q.center + r + u, q.center - r + u};
+        const Vec3 corners[4] = {q.center - r - u, q.center + r - u, q.center + r + u,
+                                 q.center - r + u};
         const float uvs[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
         for (int k : {0, 1, 2, 0, 2, 3}) {
             const Vec3& c = corners[k];
-            scratch_.insert(scratch_.end(), {c.x, c.y, c.z, uvs[k][0], uvs[k][1], q.color.r, q.color.g, q.color.b, q.color.a});
+            scratch_.insert(scratch_.end(), {c.x, c.y, c.z, uvs[k][0], uvs[k][1], q.color.r,
+                                             q.color.g, q.color.b, q.color.a});
         }
     }
     Program& p = particle_program_;
@@ -361,7 +382,8 @@ void Renderer::draw_particles(const CameraView& view) {
     glUniform3f(p.at("u_fog_color"), view.background.r, view.background.g, view.background.b);
     glBindVertexArray(particle_vao_);
     glBindBuffer(GL_ARRAY_BUFFER, particle_vbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratch_.size() * sizeof(float)), scratch_.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratch_.size() * sizeof(float)),
+                 scratch_.data(), GL_STREAM_DRAW);
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(scratch_.size() / 9));
     glBindVertexArray(0);
 }
@@ -379,8 +401,8 @@ void Renderer::draw_ui(const UiDrawList& ui, Vec2 size) {
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(ui_vao_);
     glBindBuffer(GL_ARRAY_BUFFER, ui_vbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ui.vertices.size() * sizeof(UiVertex)), ui.vertices.data(),
-                 GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ui.vertices.size() * sizeof(UiVertex)),
+                 ui.vertices.data(), GL_STREAM_DRAW);
     for (const UiBatch& b : ui.batches) {
         glBindTexture(GL_TEXTURE_2D, ui_texture(b.texture));
         glUniform1i(p.at("u_coverage"), b.texture.kind == UiTexture::Kind::font ? 1 : 0);
@@ -399,8 +421,10 @@ std::vector<uint8_t> Renderer::read_pixels(int width, int height) const {
     std::vector<uint8_t> out(rows.size());
     size_t stride = static_cast<size_t>(width) * 4;
     for (int y = 0; y < height; ++y) {
-        std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(y) * stride), stride,
-                    out.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(height - 1 - y) * stride));
+        std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(y) * stride),
+                    stride,
+                    out.begin() +
+                        static_cast<std::ptrdiff_t>(static_cast<size_t>(height - 1 - y) * stride));
     }
     // The alpha channel of the back buffer means nothing on screen: store opaque pixels.
     for (size_t i = 3; i < out.size(); i += 4) out[i] = 255;

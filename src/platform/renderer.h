@@ -22,7 +22,8 @@ class Renderer {
 public:
     // Needs a current GL context; null with a reason when the shaders cannot be built.
     static std::unique_ptr<Renderer> create(bool gles, std::filesystem::path content_dir,
-                                            std::filesystem::path default_font, Log& log, std::string& error);
+                                            std::filesystem::path default_font, Log& log,
+                                            std::string& error);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -31,8 +32,8 @@ public:
 
     // Draws into the default framebuffer of `size` pixels. `render_scale` below 1 draws the 3D
     // view at that share of the resolution and scales it up.
-    void draw(const FrameDrawList& frame, const UiDrawList& ui, Vec2 size, const QualitySettings& quality,
-              float render_scale);
+    void draw(const FrameDrawList& frame, const UiDrawList& ui, Vec2 size,
+              const QualitySettings& quality, float render_scale);
     // The default framebuffer's pixels as RGBA, top row first.
     std::vector<uint8_t> read_pixels(int width, int height) const;
 
@@ -54,7 +55,8 @@ private:
     unsigned texture_named(const std::string& name, const char* folder);
     unsigned ui_texture(const UiTexture& t);
     void ensure_target(int width, int height);
-    void draw_view(const CameraView& view, const SceneLight& light, float time, const QualitySettings& quality);
+    void draw_view(const CameraView& view, const SceneLight& light, float time,
+                   const QualitySettings& quality);
     void draw_items(const CameraView& view, bool transparent, float time);
     void draw_particles(const CameraView& view);
     void draw_ui(const UiDrawList& ui, Vec2 size);

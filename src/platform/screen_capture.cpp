@@ -7,13 +7,15 @@ namespace engine {
 
 void ScreenCapture::end_of_frame(World& world) {
     if (window_attached_ || requests_.empty()) return;
-    for (const auto& file : requests_) world.log().warning("screenshot " + file.string() + " not taken: no window");
+    for (const auto& file : requests_)
+        world.log().warning("screenshot " + file.string() + " not taken: no window");
     requests_.clear();
 }
 
-bool write_png(const std::filesystem::path& file, int width, int height, const std::vector<uint8_t>& rgba,
-               std::string& error) {
-    if (width <= 0 || height <= 0 || rgba.size() < static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
+bool write_png(const std::filesystem::path& file, int width, int height,
+               const std::vector<uint8_t>& rgba, std::string& error) {
+    if (width <= 0 || height <= 0 ||
+        rgba.size() < static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
         error = "no picture to save";
         return false;
     }

@@ -25,7 +25,7 @@ private:
 };
 
 // Writes 8-bit RGBA pixels, top row first; false with a reason when the file cannot be written.
-bool write_png(const std::filesystem::path& file, int width, int height, const std::vector<uint8_t>& rgba,
-               std::string& error);
+bool write_png(const std::filesystem::path& file, int width, int height,
+               const std::vector<uint8_t>& rgba, std::string& error);
 
 }  // namespace engine

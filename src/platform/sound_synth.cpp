@@ -18,10 +18,10 @@ struct Layer {
     float frequency = 440;
     float frequency_end = -1;  // below 0: no sweep
     float attack = 0.005f;
-    float decay = 0.2f;        // time for the level to fall to a third, seconds
+    float decay = 0.2f;  // time for the level to fall to a third, seconds
     float delay = 0;
     float volume = 0.5f;
-    float lowpass = 1;         // 1 leaves noise bright, towards 0 darker
+    float lowpass = 1;  // 1 leaves noise bright, towards 0 darker
 };
 
 Layer read_layer(const Json& j, float pitch) {
@@ -58,7 +58,8 @@ void render_layer(const Layer& l, AudioClip& clip, uint32_t seed) {
         if (t < 0) continue;
         // Exponential sweep from the start to the end frequency over the clip.
         float share = clip.length > 0 ? clamp01(t / clip.length) : 0;
-        float f = l.frequency_end > 0 ? l.frequency * std::pow(l.frequency_end / l.frequency, share) : l.frequency;
+        float f = l.frequency_end > 0 ? l.frequency * std::pow(l.frequency_end / l.frequency, share)
+                                      : l.frequency;
         phase += f / rate;
         float env = (l.attack > 0 ? clamp01(t / l.attack) : 1.0f) * std::exp(-t / l.decay * 1.1f);
         float v = oscillator(l.wave, phase, noise);
@@ -92,12 +93,14 @@ bool load_wav(const std::filesystem::path& file, AudioClip& clip, std::string& e
         return false;
     }
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, 1, clip.sample_rate) < 0) {
+    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, 1,
+                          clip.sample_rate) < 0) {
         SDL_FreeWAV(data);
         error = std::string("cannot convert ") + file.string() + ": " + SDL_GetError();
         return false;
     }
-    std::vector<Uint8> buffer(static_cast<size_t>(bytes) * static_cast<size_t>(std::max(cvt.len_mult, 1)));
+    std::vector<Uint8> buffer(static_cast<size_t>(bytes) *
+                              static_cast<size_t>(std::max(cvt.len_mult, 1)));
     std::copy(data, data + bytes, buffer.begin());
     SDL_FreeWAV(data);
     cvt.buf = buffer.data();
@@ -128,7 +131,9 @@ bool synthesise(const Json& recipe, AudioClip& clip, std::string& error) {
         error = "\"layers\" must be a list of layers";
         return false;
     }
-    clip.samples.assign(static_cast<size_t>(std::max(clip.length, 0.0f) * static_cast<float>(clip.sample_rate)), 0.0f);
+    clip.samples.assign(
+        static_cast<size_t>(std::max(clip.length, 0.0f) * static_cast<float>(clip.sample_rate)),
+        0.0f);
     uint32_t seed = name_seed(clip.name);
     try {
         for (const Json& l : layers) render_layer(read_layer(l, pitch), clip, seed++);
@@ -155,7 +160,9 @@ int load_sounds(World& world, const std::filesystem::path& file) {
     const Json clips = data.value("clips", Json::object());
     int filled = 0;
     for (auto& [name, entry] : clips.items()) {
-        auto fail = [&](const std::string& why) { world.log().warning(file.string() + ": clip \"" + name + "\": " + why); };
+        auto fail = [&](const std::string& why) {
+            world.log().warning(file.string() + ": clip \"" + name + "\": " + why);
+        };
         AudioClip* clip = world.assets().edit<AudioClip>(name);
         if (!clip) {
             fail("not in the asset list");
@@ -167,7 +174,8 @@ int load_sounds(World& world, const std::filesystem::path& file) {
             error = "expected an object";
         } else if (entry.contains("file")) {
             std::string wav = entry.value("file", std::string());
-            clip->samples.assign(static_cast<size_t>(clip->length * static_cast<float>(clip->sample_rate)), 0.0f);
+            clip->samples.assign(
+                static_cast<size_t>(clip->length * static_cast<float>(clip->sample_rate)), 0.0f);
             if (!valid_resource_name(wav)) error = "bad file name \"" + wav + "\"";
             else ok = load_wav(file.parent_path() / "sounds" / wav, *clip, error);
         } else {

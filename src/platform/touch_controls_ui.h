@@ -65,8 +65,8 @@ public:
     // view through the same look inputs as the mouse.
     std::string look_horizontal = "Mouse X";
     std::string look_vertical = "Mouse Y";
-    bool swipe_in = true;       // initial swipe-in flag of the control
-    float speed_scale = 0.001f; // raw axis per canvas unit per second of finger motion
+    bool swipe_in = true;        // initial swipe-in flag of the control
+    float speed_scale = 0.001f;  // raw axis per canvas unit per second of finger motion
 
     bool visible() const;
     void awake() override;

@@ -18,7 +18,8 @@ bool call_bindings(World& world, const std::vector<HandlerBinding>& bindings, co
             if (c->class_info().find_handler(binding.handler)) receivers.emplace_back(c.get());
         }
         for (auto& r : receivers) {
-            if (Component* c = r.get()) handled = world.call_handler(*c, binding.handler, arg) || handled;
+            if (Component* c = r.get())
+                handled = world.call_handler(*c, binding.handler, arg) || handled;
         }
         if (!handled && receivers.empty()) {
             world.log().error(std::string(what) + " \"" + source_path + "\": no handler \"" +

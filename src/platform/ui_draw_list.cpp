@@ -19,8 +19,8 @@ class Builder {
 public:
     Builder(UiDrawList& out) : out_(out) {}
 
-    void quad(const UiTexture& texture, const Rect& r, Color c, float u0 = 0, float v0 = 0, float u1 = 1,
-              float v1 = 1) {
+    void quad(const UiTexture& texture, const Rect& r, Color c, float u0 = 0, float v0 = 0,
+              float u1 = 1, float v1 = 1) {
         if (c.a <= 0 || r.width() <= 0 || r.height() <= 0) return;
         if (out_.batches.empty() || !(out_.batches.back().texture == texture)) {
             out_.batches.push_back({texture, static_cast<uint32_t>(out_.vertices.size()), 0});
@@ -71,7 +71,8 @@ void draw_slider(Builder& b, const Slider& s, const Rect& r) {
     float knob = r.height();
     Rect track{{r.min.x, r.center().y - knob * 0.15f}, {r.max.x, r.center().y + knob * 0.15f}};
     b.quad(white, track, {0.15f, 0.15f, 0.18f, 0.85f});
-    b.quad(white, {track.min, {track.min.x + track.width() * t, track.max.y}}, {0.85f, 0.85f, 0.9f, 1});
+    b.quad(white, {track.min, {track.min.x + track.width() * t, track.max.y}},
+           {0.85f, 0.85f, 0.9f, 1});
     float x = r.min.x + r.width() * t;
     b.quad(circle, {{x - knob / 2, r.min.y}, {x + knob / 2, r.max.y}}, {1, 1, 1, 1});
 }
@@ -81,7 +82,8 @@ void draw_toggle(Builder& b, const Toggle& t, const Rect& r) {
     b.quad(white, box, {0.9f, 0.9f, 0.92f, 1});
     if (t.is_on() && !t.checkmark) {
         float inset = box.width() * 0.2f;
-        b.quad(white, {{box.min.x + inset, box.min.y + inset}, {box.max.x - inset, box.max.y - inset}},
+        b.quad(white,
+               {{box.min.x + inset, box.min.y + inset}, {box.max.x - inset, box.max.y - inset}},
                {0.2f, 0.55f, 0.25f, 1});
     }
 }
@@ -92,7 +94,8 @@ void draw_joystick(Builder& b, const TouchJoystick& j, const Rect& r) {
     float reach = base.width() / 2;
     float knob = base.width() * 0.4f;
     Vec2 c = base.center() + j.value() * reach;
-    b.quad(circle, {{c.x - knob / 2, c.y - knob / 2}, {c.x + knob / 2, c.y + knob / 2}}, {1, 1, 1, 0.6f});
+    b.quad(circle, {{c.x - knob / 2, c.y - knob / 2}, {c.x + knob / 2, c.y + knob / 2}},
+           {1, 1, 1, 0.6f});
 }
 
 void draw_text(Builder& b, const Text& text, const UiElement& e, FontLibrary& fonts) {
@@ -106,7 +109,8 @@ void draw_text(Builder& b, const Text& text, const UiElement& e, FontLibrary& fo
     std::string_view all = text.text;
     for (size_t start = 0;;) {
         size_t nl = all.find('\n', start);
-        lines.push_back(all.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start));
+        lines.push_back(
+            all.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start));
         if (nl == std::string_view::npos) break;
         start = nl + 1;
     }
@@ -122,7 +126,8 @@ void draw_text(Builder& b, const Text& text, const UiElement& e, FontLibrary& fo
                                                : e.rect.max.x - width;
         b.glyphs.clear();
         atlas.layout_line(line, px, {x, baseline}, b.glyphs);
-        for (const GlyphQuad& g : b.glyphs) b.quad(texture, g.screen, text.color, g.u0, g.v0, g.u1, g.v1);
+        for (const GlyphQuad& g : b.glyphs)
+            b.quad(texture, g.screen, text.color, g.u0, g.v0, g.u1, g.v1);
         baseline -= line_h;
     }
 }
@@ -149,7 +154,9 @@ void draw_element(Builder& b, const UiElement& e, FontLibrary& fonts) {
     } else if (touch) {
         b.quad(circle, square_in(e.rect), {1, 1, 1, touch->held() ? 0.6f : 0.3f});
     } else if (button) {
-        b.quad(white, e.rect, button->pressed() ? Color{0.55f, 0.55f, 0.6f, 0.95f} : Color{0.3f, 0.32f, 0.36f, 0.9f});
+        b.quad(
+            white, e.rect,
+            button->pressed() ? Color{0.55f, 0.55f, 0.6f, 0.95f} : Color{0.3f, 0.32f, 0.36f, 0.9f});
     }
     if (auto* s = o.get_component<Slider>(); s && s->enabled()) draw_slider(b, *s, e.rect);
     if (auto* t = o.get_component<Toggle>(); t && t->enabled()) draw_toggle(b, *t, e.rect);
@@ -174,7 +181,8 @@ void build_ui_draw_list(const World&, const UiLayout& layout, FontLibrary& fonts
     }
 }
 
-void add_overlay_text(UiDrawList& out, FontLibrary& fonts, std::string_view text, float pixels, Vec2 top_left) {
+void add_overlay_text(UiDrawList& out, FontLibrary& fonts, std::string_view text, float pixels,
+                      Vec2 top_left) {
     int index = fonts.atlas_for(nullptr);
     if (index < 0) return;
     const FontAtlas& atlas = fonts.atlas(index);
@@ -182,11 +190,15 @@ void add_overlay_text(UiDrawList& out, FontLibrary& fonts, std::string_view text
     float width = atlas.measure(text, pixels);
     float height = atlas.line_height(pixels);
     float pad = pixels * 0.25f;
-    b.quad(white, {{top_left.x, top_left.y - height - 2 * pad}, {top_left.x + width + 2 * pad, top_left.y}},
-           {0, 0, 0, 0.6f});
-    atlas.layout_line(text, pixels, {top_left.x + pad, top_left.y - pad - atlas.ascent(pixels)}, b.glyphs);
+    b.quad(
+        white,
+        {{top_left.x, top_left.y - height - 2 * pad}, {top_left.x + width + 2 * pad, top_left.y}},
+        {0, 0, 0, 0.6f});
+    atlas.layout_line(text, pixels, {top_left.x + pad, top_left.y - pad - atlas.ascent(pixels)},
+                      b.glyphs);
     UiTexture texture{UiTexture::Kind::font, index, {}};
-    for (const GlyphQuad& g : b.glyphs) b.quad(texture, g.screen, {1, 1, 0.6f, 1}, g.u0, g.v0, g.u1, g.v1);
+    for (const GlyphQuad& g : b.glyphs)
+        b.quad(texture, g.screen, {1, 1, 0.6f, 1}, g.u0, g.v0, g.u1, g.v1);
 }
 
 }  // namespace engine

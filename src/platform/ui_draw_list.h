@@ -42,9 +42,11 @@ struct UiDrawList {
     }
 };
 
-void build_ui_draw_list(const World& world, const UiLayout& layout, FontLibrary& fonts, UiDrawList& out);
+void build_ui_draw_list(const World& world, const UiLayout& layout, FontLibrary& fonts,
+                        UiDrawList& out);
 // Appends a line of text in the default font on a dark backing, its top left corner at `top_left`
 // (the frame-time overlay).
-void add_overlay_text(UiDrawList& out, FontLibrary& fonts, std::string_view text, float pixels, Vec2 top_left);
+void add_overlay_text(UiDrawList& out, FontLibrary& fonts, std::string_view text, float pixels,
+                      Vec2 top_left);
 
 }  // namespace engine

@@ -39,16 +39,18 @@ void layout_ui(const World& world, Vec2 screen, UiLayout& out) {
     out.elements.clear();
     std::vector<CanvasRoot> canvases;
     for (const auto& root : world.roots()) find_canvases(*root, canvases);
-    std::stable_sort(canvases.begin(), canvases.end(), [](const CanvasRoot& a, const CanvasRoot& b) {
-        return a.canvas->sort_order < b.canvas->sort_order;
-    });
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](const CanvasRoot& a, const CanvasRoot& b) {
+                         return a.canvas->sort_order < b.canvas->sort_order;
+                     });
     for (const CanvasRoot& c : canvases) {
         float scale = c.canvas->scale_for(screen);
         Rect units{{0, 0}, screen * (1.0f / scale)};
         // The canvas object is the whole screen; its children are placed inside it.
         auto& canvas_object = const_cast<GameObject&>(*c.object);
         out.elements.push_back({&canvas_object, {{0, 0}, screen}, scale, nullptr});
-        for (const auto& child : canvas_object.children()) place(*child, units, scale, out.elements);
+        for (const auto& child : canvas_object.children())
+            place(*child, units, scale, out.elements);
     }
 }
 

@@ -14,8 +14,8 @@ class UiRect;
 
 struct UiElement {
     GameObject* object = nullptr;
-    Rect rect;           // screen pixels
-    float scale = 1;     // screen pixels per canvas unit
+    Rect rect;                       // screen pixels
+    float scale = 1;                 // screen pixels per canvas unit
     const UiRect* layout = nullptr;  // null for a plain grouping object, which fills its parent
 };
 

@@ -34,7 +34,8 @@ UiPointerRouter::Kind UiPointerRouter::kind_of(const GameObject& o) {
     return Kind::none;
 }
 
-const UiElement* UiPointerRouter::hit(const UiLayout& layout, Vec2 screen, bool swipe_pads_only) const {
+const UiElement* UiPointerRouter::hit(const UiLayout& layout, Vec2 screen,
+                                      bool swipe_pads_only) const {
     for (auto it = layout.elements.rbegin(); it != layout.elements.rend(); ++it) {
         const GameObject& o = *it->object;
         if (!o.active_in_hierarchy() || !it->rect.contains(screen)) continue;
@@ -79,7 +80,8 @@ void UiPointerRouter::drag(Pointer& p, const UiElement& e, Vec2 screen) {
     } else if (p.kind == Kind::joystick) {
         if (TouchJoystick* j = live<TouchJoystick>(o)) j->drag_to(e.rect, screen);
     } else if (p.kind == Kind::pad) {
-        if (TouchPad* pad = live<TouchPad>(o)) pad->add_motion((screen - p.last) * (1.0f / e.scale));
+        if (TouchPad* pad = live<TouchPad>(o))
+            pad->add_motion((screen - p.last) * (1.0f / e.scale));
     } else if (p.kind == Kind::button) {
         if (Button* b = live<Button>(o)) b->set_pressed(e.rect.contains(screen));
     }
@@ -144,7 +146,8 @@ void UiPointerRouter::release_all(World&) {
     for (auto& [id, p] : pointers) finish(p, nullptr, {-1e9f, -1e9f});
 }
 
-void UiPointerRouter::apply(World& world, const UiLayout& layout, float frame_time, AxisValues& axes) {
+void UiPointerRouter::apply(World& world, const UiLayout& layout, float frame_time,
+                            AxisValues& axes) {
     float dt = frame_time > 1e-4f ? frame_time : 1.0f / 60.0f;
     TouchControls& touch = world.touch();
     for (const UiElement& e : layout.elements) {

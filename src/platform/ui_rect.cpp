@@ -12,7 +12,9 @@ void Canvas::describe(ClassBuilder<Canvas>& b) {
 }
 
 float Canvas::scale_for(Vec2 screen) const {
-    if (reference_resolution.x <= 0 || reference_resolution.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1;
+    if (reference_resolution.x <= 0 || reference_resolution.y <= 0 || screen.x <= 0 ||
+        screen.y <= 0)
+        return 1;
     // A blend in log space, so that halving one side and doubling the other keeps the scale.
     float w = std::log2(screen.x / reference_resolution.x);
     float h = std::log2(screen.y / reference_resolution.y);
@@ -44,7 +46,9 @@ void FieldCodec<TextAlign>::read(const Json& j, TextAlign& out, FieldReader&) {
     if (s == "left") out = TextAlign::left;
     else if (s == "center") out = TextAlign::center;
     else if (s == "right") out = TextAlign::right;
-    else throw FieldError("expected \"left\", \"center\" or \"right\", got " + (j.is_string() ? "\"" + s + "\"" : json_kind(j)));
+    else
+        throw FieldError("expected \"left\", \"center\" or \"right\", got " +
+                         (j.is_string() ? "\"" + s + "\"" : json_kind(j)));
 }
 
 Json FieldCodec<TextAlign>::write(const TextAlign& a) {

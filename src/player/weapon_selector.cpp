@@ -1,5 +1,7 @@
-// weaponselector's registration table.
+// The weapon selector: slot filling, switching and putting away.
 #include "player/weapon_selector.h"
+
+#include "platform/world.h"
 
 namespace player {
 
@@ -21,7 +23,111 @@ void weaponselector::describe(engine::ClassBuilder<weaponselector>& b) {
         .own("g1", &weaponselector::g1)
         .own("g2", &weaponselector::g2)
         .own("g3", &weaponselector::g3)
-        .own("zmenit", &weaponselector::zmenit);
+        .own("zmenit", &weaponselector::zmenit)
+        .handler("zmena", &weaponselector::zmena);
+}
+
+// ---- when the player is created -----------------------------------------------------------
+
+void weaponselector::awake() { fill_slots(); }
+
+void weaponselector::fill_slots() {
+    engine::World& w = world();
+    static const char* const keys[3] = {"firstweapon", "secondweapon", "thirdweapon"};
+    // The first-run loadout stands in for a stored index the list has no entry for.
+    static constexpr int fallback[3] = {0, 2, 4};
+    const int size = static_cast<int>(Weapons.size());
+    engine::Ref<engine::GameObject> chosen[3];
+    bool have[3] = {false, false, false};
+    // All three are read before any slot is written.
+    for (int i = 0; i < 3; ++i) {
+        int index = w.prefs().get_int(keys[i]);
+        if (index < 0 || index >= size) {
+            w.log().warning(std::string("stored \"") + keys[i] + "\" = " + std::to_string(index) +
+                            " is not a weapon of this level; using " + std::to_string(fallback[i]));
+            index = fallback[i];
+        }
+        if (index >= 0 && index < size) {
+            chosen[i] = Weapons[static_cast<size_t>(index)];
+            have[i] = true;
+        }
+    }
+    g1 = chosen[0];
+    g2 = chosen[1];
+    g3 = chosen[2];
+    for (int i = 0; i < 3 && i < size; ++i) {
+        if (have[i]) Weapons[static_cast<size_t>(i)] = chosen[i];
+    }
+}
+
+// ---- before the first frame and every frame -----------------------------------------------
+
+void weaponselector::start() {
+    currentWeapon = 2;
+    canswitch = true;
+    invoke("zmena", 0.1f);
+}
+
+void weaponselector::update() {
+    engine::World& w = world();
+    if (ammotext) ammotext->text = std::to_string(currentammo) + " / " + std::to_string(totalammo);
+    double now = w.time();
+    if (zmenit && now > nextselect && canswitch) {
+        zmenit = false;
+        previousWeapon = currentWeapon;
+        nextselect = static_cast<float>(now) + selectInterval;
+        currentWeapon = currentWeapon + 1 > numWeapons ? 0 : currentWeapon + 1;
+        play_switch_sound();
+        start_routine(switch_weapon(currentWeapon));
+    } else if (w.input().axis("CycleWeapons") < 0 && now > nextselect && canswitch && !hideweapons) {
+        nextselect = static_cast<float>(now) + selectInterval;
+        previousWeapon = currentWeapon;
+        currentWeapon = currentWeapon - 1 < 0 ? numWeapons : currentWeapon - 1;
+        play_switch_sound();
+        w.log().info("Added");
+        start_routine(switch_weapon(currentWeapon));
+    }
+    // Repeated every frame until a routine has carried out the change; the repeats do the same.
+    if (hideweapons != oldhideweapons) {
+        start_routine(hideweapons ? put_away(currentWeapon) : take_out(currentWeapon));
+    }
+}
+
+engine::GameObject* weaponselector::slot(int index) const {
+    if (index < 0 || static_cast<size_t>(index) >= Weapons.size()) return nullptr;
+    return Weapons[static_cast<size_t>(index)].get();
+}
+
+void weaponselector::play_switch_sound() {
+    if (myaudioSource) myaudioSource->play_one_shot(switchsound, 1.0f);
+}
+
+// ---- routines -----------------------------------------------------------------------------
+
+engine::Routine weaponselector::switch_weapon(int index) {
+    if (engine::GameObject* old = slot(previousWeapon)) old->broadcast_message("doRetract");
+    co_await engine::wait_seconds(0.5f);
+    if (engine::GameObject* old = slot(previousWeapon)) old->set_active(false);
+    if (engine::GameObject* next = slot(index)) {
+        next->set_active(true);
+        next->broadcast_message("doNormal");
+    }
+}
+
+engine::Routine weaponselector::put_away(int index) {
+    if (engine::GameObject* weapon = slot(index)) weapon->broadcast_message("doRetract");
+    co_await engine::wait_seconds(0.15f);
+    if (engine::GameObject* weapon = slot(index)) weapon->set_active(false);
+    oldhideweapons = hideweapons;
+}
+
+engine::Routine weaponselector::take_out(int index) {
+    co_await engine::wait_seconds(0.15f);
+    if (engine::GameObject* weapon = slot(index)) {
+        weapon->set_active(true);
+        weapon->broadcast_message("doNormal");
+    }
+    oldhideweapons = hideweapons;
 }
 
 }  // namespace player

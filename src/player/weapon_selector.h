@@ -1,12 +1,13 @@
-// weaponselector: the player's three weapon slots, the put-away state while climbing and the
-// ammunition counter the active weapon writes into. Its fields are here; switching comes with
-// the weapons.
+// weaponselector: the player's three weapon slots, filled from the loadout when the player is
+// created; forward and backward switching with a put-away and draw sequence, putting the weapon
+// away while climbing, and the ammunition line the active weapon writes into.
 #pragma once
 
 #include <vector>
 
 #include "platform/class_info.h"
 #include "platform/presentation.h"
+#include "platform/routine.h"
 
 namespace player {
 
@@ -34,6 +35,21 @@ public:
     engine::Ref<engine::GameObject> g2;  // own
     engine::Ref<engine::GameObject> g3;  // own
     bool zmenit = false;                 // own
+
+    void zmena() { zmenit = true; }
+
+    void awake() override;
+    void start() override;
+    void update() override;
+
+    engine::Routine switch_weapon(int index);
+    engine::Routine put_away(int index);
+    engine::Routine take_out(int index);
+
+private:
+    void fill_slots();
+    engine::GameObject* slot(int index) const;
+    void play_switch_sound();
 };
 
 }  // namespace player

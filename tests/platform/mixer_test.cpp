@@ -1,14 +1,15 @@
 // The software mixer, driven by the engine loop with no audio device: pitch resamples (a clip at
 // pitch 2 ends in half its length), the listener volume scales the output, loops and one-shots
 // sound for as long as the sources' state says they play, and recipes fill the content's clips.
+#include "platform/mixer.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
-#include "platform/mixer.h"
 #include "platform/presentation.h"
 #include "platform/sound_synth.h"
 #include "support/test_world.h"
@@ -22,7 +23,8 @@ constexpr int rate = 48000;
 constexpr float frame = 1.0f / 60;
 
 // A clip of constant level, so that every sample it contributes is easy to recognise.
-AudioClip& constant_clip(engine::World& world, const std::string& name, float seconds, float level = 0.5f) {
+AudioClip& constant_clip(engine::World& world, const std::string& name, float seconds,
+                         float level = 0.5f) {
     AudioClip& clip = world.assets().add<AudioClip>(name);
     clip.length = seconds;
     clip.sample_rate = 8000;
@@ -36,7 +38,8 @@ struct Rendered {
 };
 
 // Steps the world frame by frame, mixing each, until the source has stopped (or a limit).
-Rendered play(engine::World& world, engine::Mixer& mixer, AudioSource& source, int max_frames = 600) {
+Rendered play(engine::World& world, engine::Mixer& mixer, AudioSource& source,
+              int max_frames = 600) {
     Rendered r;
     world.step(frame);  // first frame: no time passes yet
     source.play();
@@ -200,7 +203,8 @@ TEST(SoundSynth, RecipesFillTheContentsClipsAtTheirListedLength) {
         SCOPED_TRACE(name);
         const AudioClip* clip = world->assets().find<AudioClip>(name);
         ASSERT_TRUE(clip);
-        EXPECT_EQ(clip->samples.size(), static_cast<size_t>(clip->length * static_cast<float>(clip->sample_rate)));
+        EXPECT_EQ(clip->samples.size(),
+                  static_cast<size_t>(clip->length * static_cast<float>(clip->sample_rate)));
         float peak = 0;
         for (float s : clip->samples) peak = std::max(peak, std::fabs(s));
         EXPECT_GT(peak, 0.05f);
@@ -209,14 +213,17 @@ TEST(SoundSynth, RecipesFillTheContentsClipsAtTheirListedLength) {
         EXPECT_LT(std::fabs(clip->samples.back()), 1e-3f);
     }
     // Different pitches give different sounds.
-    EXPECT_NE(world->assets().find<AudioClip>("hurt1")->samples[2000], world->assets().find<AudioClip>("hurt2")->samples[2000]);
+    EXPECT_NE(world->assets().find<AudioClip>("hurt1")->samples[2000],
+              world->assets().find<AudioClip>("hurt2")->samples[2000]);
 }
 
 TEST(SoundSynth, BadEntriesAreReportedAndSkipped) {
     auto world = testing_support::quiet_world();
-    auto dir = std::filesystem::temp_directory_path() / ("sixtyhunts-sounds-" + std::to_string(::getpid()));
+    auto dir = std::filesystem::temp_directory_path() /
+               ("sixtyhunts-sounds-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    std::ofstream(dir / "sounds.json") << R"({"recipes": {"beep": {"wave": "sine", "frequency": 880}},
+    std::ofstream(dir / "sounds.json")
+        << R"({"recipes": {"beep": {"wave": "sine", "frequency": 880}},
         "clips": {"no such clip": {"recipe": "beep"}, "hurt1": {"recipe": "missing"},
                   "hurt2": {"file": "../../secret.wav"}, "hurt3": {"file": "absent.wav"}, "win": {"recipe": "beep"}}})";
     EXPECT_EQ(engine::load_sounds(*world, dir / "sounds.json"), 1);
@@ -232,7 +239,8 @@ TEST(SoundSynth, BadEntriesAreReportedAndSkipped) {
 
 TEST(SoundSynth, WavFilesAreDecodedToTheClip) {
     auto world = testing_support::quiet_world();
-    auto dir = std::filesystem::temp_directory_path() / ("sixtyhunts-wav-" + std::to_string(::getpid()));
+    auto dir =
+        std::filesystem::temp_directory_path() / ("sixtyhunts-wav-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "sounds");
     // A 16-bit mono WAV at 22050 Hz, 0.2 s of a constant level.
     {
@@ -258,9 +266,12 @@ TEST(SoundSynth, WavFilesAreDecodedToTheClip) {
     ASSERT_EQ(engine::load_sounds(*world, dir / "sounds.json"), 1);
     const AudioClip* clip = world->assets().find<AudioClip>("hurt1");
     // The listed length (0.4 s) rules: the 0.2 s of sound, then silence.
-    ASSERT_EQ(clip->samples.size(), static_cast<size_t>(0.4f * static_cast<float>(clip->sample_rate)));
-    EXPECT_NEAR(clip->samples[static_cast<size_t>(0.1f * static_cast<float>(clip->sample_rate))], 0.5f, 0.01f);
-    EXPECT_EQ(clip->samples[static_cast<size_t>(0.3f * static_cast<float>(clip->sample_rate))], 0.0f);
+    ASSERT_EQ(clip->samples.size(),
+              static_cast<size_t>(0.4f * static_cast<float>(clip->sample_rate)));
+    EXPECT_NEAR(clip->samples[static_cast<size_t>(0.1f * static_cast<float>(clip->sample_rate))],
+                0.5f, 0.01f);
+    EXPECT_EQ(clip->samples[static_cast<size_t>(0.3f * static_cast<float>(clip->sample_rate))],
+              0.0f);
     std::filesystem::remove_all(dir);
 }
 

@@ -2,11 +2,11 @@
 // the box shows where the camera should see it, the label and the touch button are drawn, an
 // anchored element keeps its corner at two window sizes, and screenshots are real PNG files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "platform/front_end.h"
 #include "platform/screen_capture.h"
@@ -41,7 +41,8 @@ protected:
         std::string error;
         auto f = FrontEnd::open(*world, options, error);
         if (!f) {
-            bool no_gl = error.rfind("no display", 0) == 0 || error.rfind("no OpenGL context", 0) == 0;
+            bool no_gl =
+                error.rfind("no display", 0) == 0 || error.rfind("no OpenGL context", 0) == 0;
             if (no_gl) skipped = error;
             else ADD_FAILURE() << error;
         }
@@ -49,7 +50,8 @@ protected:
     }
 
     Pixel at(int x, int y) const {
-        size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+        size_t i =
+            (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
         return {pixels[i], pixels[i + 1], pixels[i + 2]};
     }
 
@@ -61,8 +63,8 @@ protected:
     std::string skipped;
 };
 
-#define OPEN_OR_SKIP(var, w, h)                       \
-    auto var = open(w, h);                            \
+#define OPEN_OR_SKIP(var, w, h)                            \
+    auto var = open(w, h);                                 \
     if (!var && !skipped.empty()) GTEST_SKIP() << skipped; \
     ASSERT_TRUE(var)
 
@@ -155,7 +157,8 @@ TEST_F(RenderFixture, ReducedRenderScaleStillFillsTheWindow) {
     options.render_scale = 0.5f;
     std::string error;
     auto f = FrontEnd::open(*world, options, error);
-    if (!f && (error.rfind("no display", 0) == 0 || error.rfind("no OpenGL context", 0) == 0)) GTEST_SKIP() << error;
+    if (!f && (error.rfind("no display", 0) == 0 || error.rfind("no OpenGL context", 0) == 0))
+        GTEST_SKIP() << error;
     ASSERT_TRUE(f) << error;
     f->run_frame(1.0f / 60);
     grab(*f);
@@ -168,7 +171,8 @@ TEST_F(RenderFixture, ReducedRenderScaleStillFillsTheWindow) {
 
 TEST_F(RenderFixture, ScreenshotRequestedByTheGameIsSavedAfterTheFrame) {
     OPEN_OR_SKIP(f, 320, 180);
-    auto dir = std::filesystem::temp_directory_path() / ("sixtyhunts-shot-" + std::to_string(::getpid()));
+    auto dir =
+        std::filesystem::temp_directory_path() / ("sixtyhunts-shot-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     auto file = dir / "screen1.png";
     world->system<engine::ScreenCapture>()->capture(file);
@@ -191,7 +195,8 @@ TEST(ScreenCaptureHeadless, RequestWithoutWindowIsLoggedAndDropped) {
     world->step();
     EXPECT_FALSE(std::filesystem::exists(file));
     bool logged = false;
-    for (const auto& e : world->log().entries()) logged = logged || e.text.find("not taken: no window") != std::string::npos;
+    for (const auto& e : world->log().entries())
+        logged = logged || e.text.find("not taken: no window") != std::string::npos;
     EXPECT_TRUE(logged);
     EXPECT_TRUE(world->system<engine::ScreenCapture>()->take_requests().empty());
 }

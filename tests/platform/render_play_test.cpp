@@ -58,18 +58,22 @@ bool looks_like_png(const fs::path& file) {
 TEST_F(PlayCommand, ScreenshotOfTheFixtureScene) {
     fs::path shot = dir / "fixture.png";
     PlayRun r = run(env + " SDL_VIDEODRIVER=offscreen",
-                "--scene render_fixture --screenshot " + shot.string() + " --frames 3 --width 320 --height 200" + prefs);
-    if (r.code != 0 && r.output.find("no OpenGL context") != std::string::npos) GTEST_SKIP() << r.output;
+                    "--scene render_fixture --screenshot " + shot.string() +
+                        " --frames 3 --width 320 --height 200" + prefs);
+    if (r.code != 0 && r.output.find("no OpenGL context") != std::string::npos)
+        GTEST_SKIP() << r.output;
     ASSERT_EQ(r.code, 0) << r.output;
     EXPECT_TRUE(looks_like_png(shot));
     EXPECT_GT(fs::file_size(shot), 500u);
 }
 
 TEST_F(PlayCommand, UnderXvfbAsARealWindow) {
-    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
+    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Xvfb is not installed";
     // A display number of our own, so that parallel runs do not meet.
     int display = 90 + static_cast<int>(::getpid() % 400);
-    std::string server = "Xvfb :" + std::to_string(display) + " -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 & echo $!";
+    std::string server = "Xvfb :" + std::to_string(display) +
+                         " -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 & echo $!";
     FILE* p = popen(server.c_str(), "r");
     ASSERT_TRUE(p);
     int pid = 0;
@@ -77,10 +81,12 @@ TEST_F(PlayCommand, UnderXvfbAsARealWindow) {
     pclose(p);
     // Wait for the server's socket.
     fs::path socket = "/tmp/.X11-unix/X" + std::to_string(display);
-    for (int i = 0; i < 100 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 100 && !fs::exists(socket); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     fs::path shot = dir / "xvfb.png";
     PlayRun r = run(env + " SDL_VIDEODRIVER=x11 DISPLAY=:" + std::to_string(display),
-                "--scene render_fixture --screenshot " + shot.string() + " --frames 2 --width 400 --height 300" + prefs);
+                    "--scene render_fixture --screenshot " + shot.string() +
+                        " --frames 2 --width 400 --height 300" + prefs);
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
     ASSERT_EQ(r.code, 0) << r.output;
@@ -96,11 +102,14 @@ TEST_F(PlayCommand, BadInputGivesAMessageNotACrash) {
         const char* says;
     };
     const Case cases[] = {
-        {"unknown scene", " SDL_VIDEODRIVER=offscreen", "--scene no_such_scene --frames 1", 1, "no_such_scene"},
-        {"no display", " SDL_VIDEODRIVER=x11 DISPLAY=:999", "--scene render_fixture --frames 1", 1, "no display"},
+        {"unknown scene", " SDL_VIDEODRIVER=offscreen", "--scene no_such_scene --frames 1", 1,
+         "no_such_scene"},
+        {"no display", " SDL_VIDEODRIVER=x11 DISPLAY=:999", "--scene render_fixture --frames 1", 1,
+         "no display"},
         {"unknown option", "", "--bogus", 2, "unknown option --bogus"},
         {"quality out of range", "", "--quality 9", 2, "--quality"},
-        {"scene name leaving its folder", " SDL_VIDEODRIVER=offscreen", "--scene ../assets --frames 1", 1, "bad scene name"},
+        {"scene name leaving its folder", " SDL_VIDEODRIVER=offscreen",
+         "--scene ../assets --frames 1", 1, "bad scene name"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -112,9 +121,12 @@ TEST_F(PlayCommand, BadInputGivesAMessageNotACrash) {
 
 TEST_F(PlayCommand, NoAudioDeviceRunsSilent) {
     fs::path shot = dir / "silent.png";
-    PlayRun r = run("XDG_DATA_HOME=" + (dir / "data").string() + " SDL_AUDIODRIVER=no_such_driver SDL_VIDEODRIVER=offscreen",
-                "--scene render_fixture --screenshot " + shot.string() + " --frames 1 --width 160 --height 120" + prefs);
-    if (r.code != 0 && r.output.find("no OpenGL context") != std::string::npos) GTEST_SKIP() << r.output;
+    PlayRun r = run("XDG_DATA_HOME=" + (dir / "data").string() +
+                        " SDL_AUDIODRIVER=no_such_driver SDL_VIDEODRIVER=offscreen",
+                    "--scene render_fixture --screenshot " + shot.string() +
+                        " --frames 1 --width 160 --height 120" + prefs);
+    if (r.code != 0 && r.output.find("no OpenGL context") != std::string::npos)
+        GTEST_SKIP() << r.output;
     ASSERT_EQ(r.code, 0) << r.output;
     EXPECT_NE(r.output.find("running without sound"), std::string::npos) << r.output;
     EXPECT_TRUE(looks_like_png(shot));

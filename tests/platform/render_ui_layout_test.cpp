@@ -27,7 +27,9 @@ const engine::UiElement* find(const engine::UiLayout& layout, const std::string&
 class Recorder : public engine::Component {
 public:
     static void describe(engine::ClassBuilder<Recorder>& b) {
-        b.handler("Value", &Recorder::value).handler("Flag", &Recorder::flag).handler("Tap", &Recorder::tap);
+        b.handler("Value", &Recorder::value)
+            .handler("Flag", &Recorder::flag)
+            .handler("Tap", &Recorder::tap);
     }
     void value(float v) { values.push_back(v); }
     void flag(bool f) { flags.push_back(f); }
@@ -45,7 +47,8 @@ protected:
         world->load_scene_now("render_fixture");
         world->step();
     }
-    engine::GameObject* add(const char* name, Vec2 a0, Vec2 a1, Vec2 position, Vec2 size, engine::GameObject* parent = nullptr) {
+    engine::GameObject* add(const char* name, Vec2 a0, Vec2 a1, Vec2 position, Vec2 size,
+                            engine::GameObject* parent = nullptr) {
         engine::GameObject* o = world->create_object(name, parent ? parent : world->find("HUD"));
         auto* r = o->add_component<engine::UiRect>();
         r->anchor_min = a0;
@@ -166,7 +169,8 @@ TEST_F(UiLayoutTest, ABindingWithoutItsHandlerIsLogged) {
     button->click();
     bool logged = false;
     for (const auto& e : world->log().entries()) {
-        logged = logged || (e.level == engine::LogLevel::error && e.text.find("NoSuchHandler") != std::string::npos);
+        logged = logged || (e.level == engine::LogLevel::error &&
+                            e.text.find("NoSuchHandler") != std::string::npos);
     }
     EXPECT_TRUE(logged);
 }
