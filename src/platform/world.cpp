@@ -57,10 +57,22 @@ World::~World() {
 }
 
 void World::load_assets() {
-    try {
-        load_asset_file(*this, options_.content_dir / "assets.json");
-    } catch (const SceneError& e) {
-        log_.error(e.what());
+    // content/assets.json, then every file in content/assets/ in name order, so that each area
+    // of the game keeps its clips and sounds in its own file.
+    std::vector<std::filesystem::path> files{options_.content_dir / "assets.json"};
+    std::error_code ec;
+    std::vector<std::filesystem::path> more;
+    for (const auto& entry : std::filesystem::directory_iterator(options_.content_dir / "assets", ec)) {
+        if (entry.path().extension() == ".json") more.push_back(entry.path());
+    }
+    std::sort(more.begin(), more.end());
+    files.insert(files.end(), more.begin(), more.end());
+    for (const auto& file : files) {
+        try {
+            load_asset_file(*this, file);
+        } catch (const SceneError& e) {
+            log_.error(e.what());
+        }
     }
 }
 
