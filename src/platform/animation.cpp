@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/mesh_renderer.h"
 #include "platform/world.h"
 
 namespace engine {
@@ -192,6 +193,12 @@ void Animation::presentation_update() {
         if (!states_[i].enabled) continue;
         advance(states_[i], dt);
         if (!self) return;
+    }
+    if (animate_only_while_visible) {
+        // Visibility is as of the last drawn frame: the renderer decides it after this step.
+        visible_ = false;
+        for (MeshRenderer* r : game_object().get_components_in_children<MeshRenderer>())
+            visible_ = visible_ || r->is_visible();
     }
     if (!animate_only_while_visible || visible_) apply_curves();
 }

@@ -36,6 +36,7 @@ public:
     std::vector<const AnimationClip*> clips;
     const AnimationClip* clip = nullptr;  // the default clip
     bool play_automatically = false;
+    // Time still runs while no renderer below the player is in view; only the pose waits.
     bool animate_only_while_visible = false;
 
     // Starts the clip from its beginning and stops every other one. False when there is no clip
@@ -54,8 +55,6 @@ public:
     // The clip last started with play or cross_fade.
     const std::string& current() const { return current_; }
     void set_current(const std::string& name) { current_ = name; }
-    // Whether a renderer below the player is visible; set by the renderer each frame.
-    void set_visible(bool visible) { visible_ = visible; }
 
     void awake() override;
     void on_enable() override;

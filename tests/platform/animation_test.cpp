@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/animation.h"
+#include "platform/mesh_renderer.h"
 #include "support/test_world.h"
 
 namespace {
@@ -88,6 +89,21 @@ TEST_F(AnimationTest, FrozenTimeHoldsTheClip) {
     world->set_time_scale(0);
     world->step_frames(100);
     EXPECT_TRUE(anim->is_playing("fire"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AnimationTest, AnimateOnlyWhileVisibleKeepsTimeButHoldsThePose) {
+    auto* mesh = world->find_path("weapon/model")->add_component<MeshRenderer>();
+    anim->animate_only_while_visible = true;
+    mesh->set_visible(false);
+    world->step();  // the renderer keeps no camera here, so the model stays unseen
+    anim->play("fire");
+    world->step_frames(15);
+    EXPECT_FLOAT_EQ(world->find_path("weapon/model")->local_position().z, 0.0f);
+    EXPECT_NEAR(anim->state("fire")->time, 0.25f, 0.01f);
 }
 
 }  // namespace
