@@ -11,6 +11,7 @@
 
 #include "app/game_setup.h"
 #include "platform/presentation.h"
+#include "platform/ui_controls.h"
 
 namespace app {
 
@@ -452,6 +453,18 @@ void ScenarioRunner::execute(const std::vector<Word>& w, int number) {
         } catch (const engine::FieldError& e) {
             bad("set " + c->class_name() + "." + f->name + ": " + e.what());
         }
+    } else if (cmd == "click") {
+        need(w, 2, "click PATH");
+        engine::GameObject* o = object(w[1].text);
+        auto* button = o->get_component<engine::Button>();
+        if (!button) bad("\"" + o->path() + "\" has no Button");
+        button->click();
+    } else if (cmd == "slide") {
+        need(w, 3, "slide PATH VALUE");
+        engine::GameObject* o = object(w[1].text);
+        auto* slider = o->get_component<engine::Slider>();
+        if (!slider) bad("\"" + o->path() + "\" has no Slider");
+        slider->set_value(to_number(w[2], "slider value"));
     } else if (cmd == "activate") {
         need(w, 3, "activate PATH true|false");
         Json v = literal(w[2]);
