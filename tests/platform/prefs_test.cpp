@@ -545,6 +545,7 @@ TEST_F(PrefsTest, KilledWriterLeavesTheOldOrTheNewFile) {
         SCOPED_TRACE("round " + std::to_string(round));
         progress->store(0);
         const int32_t threshold = std::uniform_int_distribution<int32_t>(2, 12)(random);
+        const auto forked = Clock::now();
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) run_writer(file, *progress);
@@ -558,7 +559,11 @@ TEST_F(PrefsTest, KilledWriterLeavesTheOldOrTheNewFile) {
             }
             ::usleep(50);
         }
-        const auto burst = (Clock::now() - first_done) / (threshold - 1);
+        // When the writer got through its first bursts before the first look, time from the fork
+        // instead; and never wait long, so that a loaded machine cannot stall the test.
+        if (first_done == Clock::time_point()) first_done = forked;
+        const auto burst = std::min<Clock::duration>((Clock::now() - first_done) / (threshold - 1),
+                                                     std::chrono::milliseconds(50));
         const auto kill_at =
             Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                burst * std::uniform_real_distribution<double>(0.0, 2.0)(random));
