@@ -44,7 +44,7 @@ std::unique_ptr<FrontEnd> FrontEnd::open(World& world, FrontEndOptions options,
     }
     if (auto* scene = world.system<RenderScene>()) scene->set_collect_draw_lists(true);
     if (auto* capture = world.system<ScreenCapture>()) capture->set_window_attached(true);
-    f->last_counter_ = SDL_GetPerformanceCounter();
+    f->last_counter_ = f->last_frame_counter_ = SDL_GetPerformanceCounter();
     return f;
 }
 
@@ -117,6 +117,12 @@ void FrontEnd::update_pointer_lock() {
 }
 
 void FrontEnd::run_frame(float frame_time) {
+    // The overlay shows the real time between frames, smoothed.
+    uint64_t now = SDL_GetPerformanceCounter();
+    double real = static_cast<double>(now - last_frame_counter_) /
+                  static_cast<double>(SDL_GetPerformanceFrequency());
+    last_frame_counter_ = now;
+    shown_frame_ms_ += (static_cast<float>(real * 1000) - shown_frame_ms_) * 0.1f;
     world_.input().set_pointer_locked(false);
     input_.apply(world_, layout_, frame_time);
     Vec2 size = window_->drawable_size();
@@ -177,7 +183,6 @@ void FrontEnd::run(int frames) {
         auto dt =
             static_cast<float>(std::min(static_cast<double>(start - last_counter_) / freq, 0.1));
         last_counter_ = start;
-        shown_frame_ms_ += (dt * 1000 - shown_frame_ms_) * 0.1f;
         run_frame(dt);
         present();
         pace(start);

@@ -81,6 +81,7 @@ private:
     bool quit_ = false;
     float shown_frame_ms_ = 0;
     uint64_t last_counter_ = 0;
+    uint64_t last_frame_counter_ = 0;
 };
 
 }  // namespace engine

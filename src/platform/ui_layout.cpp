@@ -10,11 +10,11 @@ namespace engine {
 namespace {
 
 struct CanvasRoot {
-    const GameObject* object;
+    GameObject* object;
     const Canvas* canvas;
 };
 
-void find_canvases(const GameObject& o, std::vector<CanvasRoot>& out) {
+void find_canvases(GameObject& o, std::vector<CanvasRoot>& out) {
     if (!o.active_in_hierarchy() || o.destroy_pending()) return;
     if (const Canvas* c = o.get_component<Canvas>(); c && c->enabled()) {
         out.push_back({&o, c});
@@ -47,10 +47,8 @@ void layout_ui(const World& world, Vec2 screen, UiLayout& out) {
         float scale = c.canvas->scale_for(screen);
         Rect units{{0, 0}, screen * (1.0f / scale)};
         // The canvas object is the whole screen; its children are placed inside it.
-        auto& canvas_object = const_cast<GameObject&>(*c.object);
-        out.elements.push_back({&canvas_object, {{0, 0}, screen}, scale, nullptr});
-        for (const auto& child : canvas_object.children())
-            place(*child, units, scale, out.elements);
+        out.elements.push_back({c.object, {{0, 0}, screen}, scale, nullptr});
+        for (const auto& child : c.object->children()) place(*child, units, scale, out.elements);
     }
 }
 

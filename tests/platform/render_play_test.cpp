@@ -6,10 +6,8 @@
 #include <unistd.h>
 
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <thread>
 
 namespace {
 
@@ -70,25 +68,26 @@ TEST_F(PlayCommand, ScreenshotOfTheFixtureScene) {
 TEST_F(PlayCommand, UnderXvfbAsARealWindow) {
     if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "Xvfb is not installed";
-    // A display number of our own, so that parallel runs do not meet.
-    int display = 90 + static_cast<int>(::getpid() % 400);
-    std::string server = "Xvfb :" + std::to_string(display) +
-                         " -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 & echo $!";
-    FILE* p = popen(server.c_str(), "r");
+    // Xvfb picks a free display and prints its number once it is ready; the shell prints the
+    // server's process id first.
+    FILE* p = popen(
+        "Xvfb -displayfd 1 -screen 0 800x600x24 -nolisten tcp 2>/dev/null & echo pid $!; wait",
+        "r");
     ASSERT_TRUE(p);
-    int pid = 0;
-    ASSERT_EQ(std::fscanf(p, "%d", &pid), 1);
-    pclose(p);
-    // Wait for the server's socket.
-    fs::path socket = "/tmp/.X11-unix/X" + std::to_string(display);
-    for (int i = 0; i < 100 && !fs::exists(socket); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    int pid = 0, display = -1;
+    char line[64];
+    while ((pid == 0 || display < 0) && std::fgets(line, sizeof line, p)) {
+        if (std::sscanf(line, "pid %d", &pid) == 1) continue;
+        std::sscanf(line, "%d", &display);
+    }
+    ASSERT_GT(pid, 0);
+    ASSERT_GE(display, 0);
     fs::path shot = dir / "xvfb.png";
     PlayRun r = run(env + " SDL_VIDEODRIVER=x11 DISPLAY=:" + std::to_string(display),
                     "--scene render_fixture --screenshot " + shot.string() +
                         " --frames 2 --width 400 --height 300" + prefs);
     kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    pclose(p);
     ASSERT_EQ(r.code, 0) << r.output;
     EXPECT_TRUE(looks_like_png(shot));
 }
