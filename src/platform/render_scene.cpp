@@ -40,28 +40,19 @@ void RenderScene::remove_emitter(ParticleEmitter& e) { std::erase(emitters_, &e)
 
 void RenderScene::presentation_step(World& world) { update(world); }
 
-static void walk_active(const GameObject& o, const std::function<void(const GameObject&)>& visit) {
-    if (!o.active_in_hierarchy() || o.destroy_pending()) return;
-    visit(o);
-    for (const auto& child : o.children()) walk_active(*child, visit);
-}
-
 void RenderScene::collect_cameras_and_light(World& world) {
     cameras_.clear();
     frame_.light = SceneLight{};
-    bool have_light = false;
-    for (const auto& root : world.roots()) {
-        walk_active(*root, [&](const GameObject& o) {
-            for (const auto& c : o.components()) {
-                if (!c->enabled()) continue;
-                if (auto* cam = dynamic_cast<Camera*>(c.get())) {
-                    cameras_.push_back({cam, o.get_component<CameraLayers>()});
-                } else if (auto* light = dynamic_cast<Light*>(c.get()); light && !have_light) {
-                    have_light = true;
-                    frame_.light = {o.forward(), light->color, light->intensity, light->ambient};
-                }
-            }
-        });
+    for (Camera* cam : world.live_components<Camera>()) {
+        const GameObject& o = cam->game_object();
+        if (!o.destroy_pending()) cameras_.push_back({cam, o.get_component<CameraLayers>()});
+    }
+    // The first light that came alive lights the scene.
+    for (Light* light : world.live_components<Light>()) {
+        const GameObject& o = light->game_object();
+        if (o.destroy_pending()) continue;
+        frame_.light = {o.forward(), light->color, light->intensity, light->ambient};
+        break;
     }
     // Lower depth draws first; equal depths keep scene order.
     std::stable_sort(cameras_.begin(), cameras_.end(),

@@ -83,10 +83,9 @@ void World::set_time_scale(float scale) { clock_.time_scale = std::max(scale, 0.
 void World::set_quality_level(int level) { quality_level_ = clamp(level, 0, 5); }
 
 Camera* World::main_camera() const {
-    for (GameObject* o : find_all_with_tag("MainCamera")) {
-        for (Camera* c : o->get_components<Camera>()) {
-            if (c->enabled()) return c;
-        }
+    for (Camera* c : live_components<Camera>()) {
+        const GameObject& o = c->game_object();
+        if (o.compare_tag("MainCamera") && !o.destroy_pending()) return c;
     }
     return nullptr;
 }
@@ -304,6 +303,7 @@ void World::release_component(Component& c) {
     if (c.destroyed_) return;
     if (c.live_) {
         c.live_ = false;
+        std::erase(live_by_class_[c.info_], &c);
         c.on_disable();
     }
     if (c.awoken_) c.on_destroy();
@@ -393,6 +393,9 @@ void World::refresh_component(Component& c) {
     bool live = c.enabled_ && c.owner_->active_in_hierarchy_;
     if (live == c.live_) return;
     c.live_ = live;
+    auto& same_class = live_by_class_[c.info_];
+    if (live) same_class.push_back(&c);
+    else std::erase(same_class, &c);
     if (live) {
         c.on_enable();
         if (!c.started_ && !c.start_queued_) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/assets.h"
@@ -134,6 +135,11 @@ public:
     GameObject* find(std::string_view name_or_path) const;
     // Any object (active or not) by a path from a root.
     GameObject* find_path(std::string_view path) const;
+    // Enabled components of exactly this class on active objects, in the order they came alive;
+    // kept up to date as components are enabled and disabled, so engine services need not walk
+    // the scene every frame.
+    template <class T>
+    std::vector<T*> live_components() const;
     template <class T>
     T* find_object_of_type() const;
     template <class T>
@@ -233,6 +239,7 @@ private:
     std::map<std::string, GameObject*> template_by_name_;
 
     std::vector<Component*> start_queue_;
+    std::unordered_map<const ClassInfo*, std::vector<Component*>> live_by_class_;
     enum ListIndex { update_list, late_list, fixed_list, presentation_list, list_count };
     std::vector<Component*> lists_[list_count];
     bool lists_dirty_ = false;
@@ -260,6 +267,17 @@ T* GameObject::add_component(Args&&... args) {
     T* raw = component.get();
     attach_component(std::move(component), info);
     return raw;
+}
+
+template <class T>
+std::vector<T*> World::live_components() const {
+    std::vector<T*> out;
+    const ClassInfo* info = registry_.find(typeid(T));
+    auto it = info ? live_by_class_.find(info) : live_by_class_.end();
+    if (it == live_by_class_.end()) return out;
+    out.reserve(it->second.size());
+    for (Component* c : it->second) out.push_back(static_cast<T*>(c));
+    return out;
 }
 
 template <class T>

@@ -25,6 +25,7 @@ public:
 class SelectorTest : public ::testing::Test {
 protected:
     void build(int first = 0, int second = 2, int third = 4) {
+        weapons.clear();
         world = testing_support::quiet_world();
         world->registry().add<WeaponProbe>("WeaponProbe");
         world->prefs().set_int("firstweapon", first);
