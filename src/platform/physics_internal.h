@@ -117,6 +117,9 @@ struct PhysicsImpl {
     std::map<std::pair<uint64_t, uint64_t>, TriggerPair> trigger_pairs;
     // Collision contacts of the last step, by the two collision objects' sequences.
     std::map<std::pair<uint64_t, uint64_t>, bool> touching;
+    // Body velocities as the step began: a contact's relative velocity is the one it struck with,
+    // not what the solver left after resolving it.
+    std::map<const btCollisionObject*, btVector3> velocity_before_step;
 
     // Reused query shapes.
     btSphereShape query_sphere{1};

@@ -497,6 +497,10 @@ void PhysicsSystem::fixed_step(World& world) {
     for (auto& [ptr, rec] : I.bodies) {
         if (rec->body && rec->in_world) I.apply_pending(*rec);
     }
+    I.velocity_before_step.clear();
+    for (auto& [ptr, rec] : I.bodies) {
+        if (rec->body && rec->in_world) I.velocity_before_step[rec->body.get()] = rec->body->getLinearVelocity();
+    }
     I.dynamics->stepSimulation(dt, 0, dt);
     I.write_back_bodies();
     I.deliver_triggers();
@@ -645,8 +649,13 @@ void PhysicsImpl::deliver_collisions() {
         Collider* ca = collider_of(oa, child_a);
         Collider* cb = collider_of(ob, child_b);
         if (!ca || !cb) continue;
-        Vec3 va = ra ? from_bt(ra->getLinearVelocity()) : Vec3{};
-        Vec3 vb = rb ? from_bt(rb->getLinearVelocity()) : Vec3{};
+        auto struck_with = [&](const btRigidBody* r) {
+            if (!r) return Vec3{};
+            auto it = velocity_before_step.find(r);
+            return from_bt(it != velocity_before_step.end() ? it->second : r->getLinearVelocity());
+        };
+        Vec3 va = struck_with(ra);
+        Vec3 vb = struck_with(rb);
         Event e{ca, cb, {}, {}};
         e.for_a = {cb, cb->attached_rigidbody(), &cb->game_object(), vb - va, points};
         e.for_b = {ca, ca->attached_rigidbody(), &ca->game_object(), va - vb, points};
