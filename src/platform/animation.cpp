@@ -65,9 +65,18 @@ const AnimationState* Animation::state(const std::string& name) const {
     return const_cast<Animation*>(this)->state(name);
 }
 
+void Animation::warn_unknown(const std::string& name) {
+    if (std::find(warned_.begin(), warned_.end(), name) != warned_.end()) return;
+    warned_.push_back(name);
+    world().log().warning("animation on \"" + game_object().path() + "\" has no clip \"" + name + "\"");
+}
+
 bool Animation::play(const std::string& name) {
     AnimationState* target = state(name);
-    if (!target) return false;
+    if (!target) {
+        warn_unknown(name);
+        return false;
+    }
     for (auto& s : states_) {
         s.enabled = false;
         s.weight = 0;
@@ -84,7 +93,10 @@ bool Animation::play() { return clip ? play(clip->name) : false; }
 
 bool Animation::cross_fade(const std::string& name, float fade_length) {
     AnimationState* target = state(name);
-    if (!target) return false;
+    if (!target) {
+        warn_unknown(name);
+        return false;
+    }
     float rate = fade_length > 0 ? 1.0f / fade_length : 1e9f;
     for (auto& s : states_) {
         if (&s == target || !s.enabled) continue;

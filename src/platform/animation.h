@@ -39,8 +39,8 @@ public:
     // Time still runs while no renderer below the player is in view; only the pose waits.
     bool animate_only_while_visible = false;
 
-    // Starts the clip from its beginning and stops every other one. False when there is no clip
-    // of that name.
+    // Starts the clip from its beginning and stops every other one. A name with no clip is
+    // warned about once and otherwise acts as a clip of length 0 that never plays.
     bool play(const std::string& name);
     bool play();
     // Fades the clip in and every other one out over `fade_length` seconds; a clip that is
@@ -62,6 +62,8 @@ public:
 
 private:
     void build_states();
+    void warn_unknown(const std::string& name);
+    std::vector<std::string> warned_;
     void advance(AnimationState& s, float dt);
     void apply_curves();
 

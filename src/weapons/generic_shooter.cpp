@@ -127,7 +127,33 @@ void genericShooter::start() {
     onstart();
 }
 
+bool genericShooter::check_setup() {
+    if (checked_) return usable_;
+    checked_ = true;
+    engine::Animation* a = animation();
+    std::string missing;
+    auto need = [&](bool ok, const char* what) {
+        if (!ok && missing.empty()) missing = what;
+    };
+    need(a != nullptr, "an Animation on the weapon object");
+    need(rayfirer && rayfirer->get_component<engine::HitscanFirer>(), "field \"rayfirer\" (an object with a HitscanFirer)");
+    need(player && controller() && selector(), "field \"player\" (the object with playercontroller and weaponselector)");
+    need(myAudioSource.get() != nullptr, "field \"myAudioSource\"");
+    need(fireAudioSource.get() != nullptr, "field \"fireAudioSource\"");
+    const std::pair<const engine::AnimationClip*, const char*> clips[] = {
+        {fireAnim, "field \"fireAnim\""}, {reloadAnim, "field \"reloadAnim\""},
+        {readyAnim, "field \"readyAnim\""}, {hideAnim, "field \"hideAnim\""}};
+    for (auto [clip, name] : clips) need(clip && a && a->state(clip->name), name);
+    if (!missing.empty()) {
+        usable_ = false;
+        world().log().error("genericShooter on \"" + game_object().path() + "\" is missing " + missing +
+                            "; the weapon stays unusable");
+    }
+    return usable_;
+}
+
 void genericShooter::onstart() {
+    if (!check_setup()) return;
     if (myAudioSource) myAudioSource->stop();
     if (fireAudioSource) fireAudioSource->stop();
     write_firer_settings();
@@ -158,6 +184,7 @@ void genericShooter::granat() {
 // ---- every frame --------------------------------------------------------------------------
 
 void genericShooter::update() {
+    if (!usable_) return;
     engine::World& w = world();
     float dt = w.delta_time();
     zoom_cameras(dt);
@@ -238,7 +265,7 @@ void genericShooter::empty_or_reload() {
 // ---- shooting and reloading ---------------------------------------------------------------
 
 void genericShooter::fire() {
-    if (!game_object().active_in_hierarchy() || animation_playing()) return;
+    if (!usable_ || !game_object().active_in_hierarchy() || animation_playing()) return;
     engine::World& w = world();
     engine::GameObject& model = game_object();
     Vec3 p = model.local_position();
@@ -262,7 +289,7 @@ void genericShooter::fire() {
 }
 
 void genericShooter::reload() {
-    if (animation_playing() || !canreload || isreloading) return;
+    if (!usable_ || animation_playing() || !canreload || isreloading) return;
     float L = clip_length(reloadAnim);
     start_routine(setreload(L));
     start_routine(deactivateShell(L * 0.5f));

@@ -98,6 +98,9 @@ public:
     engine::Routine setThrowGrenade();
 
 private:
+    // What the weapon cannot work without; the first time it is drawn without one of them it logs
+    // which and stays unusable rather than fail later.
+    bool check_setup();
     engine::Animation* animation() const;
     bool animation_playing() const;
     float clip_length(const engine::AnimationClip* clip) const;
@@ -109,6 +112,9 @@ private:
     void aim_or_hip(float dt);
     void empty_or_reload();
     void play_on(engine::AudioSource* source, const engine::AudioClip* clip);
+
+    bool checked_ = false;
+    bool usable_ = true;
 };
 
 }  // namespace weapons

@@ -107,3 +107,16 @@ TEST_F(AnimationTest, AnimateOnlyWhileVisibleKeepsTimeButHoldsThePose) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AnimationTest, AnUnknownClipIsWarnedAboutOnceAndNeverPlays) {
+    EXPECT_FALSE(anim->play("missing"));
+    EXPECT_FALSE(anim->cross_fade("missing"));
+    EXPECT_FALSE(anim->is_playing("missing"));
+    EXPECT_EQ(anim->state("missing"), nullptr);
+    EXPECT_EQ(world->log().count(LogLevel::warning), 1u);
+    EXPECT_TRUE(world->log().contains("no clip \"missing\""));
+}
+
+}  // namespace

@@ -157,3 +157,34 @@ TEST(ThrowGrenadeTest, OneThrowAtATimeAndNoGrenadeIfTheThrowerGoesFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GenericShooterSetupTest, AMissingReferenceIsReportedOnceAndTheWeaponStaysUnusable) {
+    struct Case {
+        const char* field;
+        void (*break_it)(Rig&);
+    };
+    const Case cases[] = {
+        {"rayfirer", [](Rig& r) { r.gun->rayfirer = nullptr; }},
+        {"player", [](Rig& r) { r.gun->player = nullptr; }},
+        {"fireAudioSource", [](Rig& r) { r.gun->fireAudioSource = nullptr; }},
+        {"reloadAnim", [](Rig& r) { r.gun->reloadAnim = nullptr; }},
+        // A clip the weapon's animation player does not hold.
+        {"fireAnim", [](Rig& r) { r.gun->fireAnim = r.clip("elsewhere", 0.5f); }},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        c.break_it(rig);
+        rig.world->input().hold_button("Jump");
+        rig.settle();
+        rig.gun->game_object().broadcast_message("doNormal");
+        rig.world->step_frames(30);
+        EXPECT_EQ(rig.gun->currentammo, 20) << c.field;
+        EXPECT_EQ(rig.world->log().count(engine::LogLevel::error), 1u) << c.field;
+        EXPECT_TRUE(rig.world->log().contains("\"" + std::string(c.field) + "\"")) << c.field;
+        EXPECT_TRUE(rig.world->log().contains("arms@pistol")) << c.field;
+    }
+}
+
+}  // namespace
