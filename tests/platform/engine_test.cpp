@@ -341,7 +341,7 @@ TEST(SceneTest, BackgroundLoadShowsProgressAndSwitchesAtTheEndOfAFrame) {
     EXPECT_NE(world->find_with_tag("Player"), nullptr);
     EXPECT_NE(world->find("survivor"), nullptr);
     EXPECT_EQ(world->active_scene(), "vitals_fixture");
-    EXPECT_EQ(world->active_scene_index(), 0);
+    EXPECT_EQ(world->active_scene_index(), 1);
 }
 
 TEST(SceneTest, UnknownAndEscapingSceneNamesAreRefused) {
@@ -421,7 +421,7 @@ TEST(SceneTest, ReloadingTheCurrentSceneBuildsItAfresh) {
     world->step_frames(2);
     EXPECT_FALSE(old);
     EXPECT_NE(world->find_with_tag("Player"), nullptr);
-    ASSERT_TRUE(world->load_scene(0));
+    ASSERT_TRUE(world->load_scene(1));
     world->step_frames(2);
     EXPECT_EQ(world->active_scene(), "vitals_fixture");
 }
