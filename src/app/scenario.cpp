@@ -11,6 +11,7 @@
 
 #include "app/game_setup.h"
 #include "platform/presentation.h"
+#include "platform/touch_controls_ui.h"
 #include "platform/ui_controls.h"
 
 namespace app {
@@ -456,9 +457,15 @@ void ScenarioRunner::execute(const std::vector<Word>& w, int number) {
     } else if (cmd == "click") {
         need(w, 2, "click PATH");
         engine::GameObject* o = object(w[1].text);
-        auto* button = o->get_component<engine::Button>();
-        if (!button) bad("\"" + o->path() + "\" has no Button");
-        button->click();
+        if (auto* button = o->get_component<engine::Button>()) {
+            button->click();
+        } else if (auto* touch = o->get_component<engine::TouchButton>()) {
+            // A tap: pressed, then let go.
+            touch->press();
+            touch->release();
+        } else {
+            bad("\"" + o->path() + "\" has no Button or TouchButton");
+        }
     } else if (cmd == "slide") {
         need(w, 3, "slide PATH VALUE");
         engine::GameObject* o = object(w[1].text);

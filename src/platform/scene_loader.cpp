@@ -199,13 +199,19 @@ private:
         }
     }
 
-    // Field values for components an instance brought with it: {"Class": {"field": value}}.
+    // Field values for components an instance brought with it: {"Class": {"field": value}} for
+    // the instance's own object, {"Child/Path/Class": {...}} for an object inside it.
     void add_overrides(const Json& overrides, GameObject& object, const std::string& where) {
         if (!overrides.is_object()) fail(where, "\"overrides\" must map class names to fields");
-        for (auto& [cls, fields] : overrides.items()) {
-            Component* c = object.get_component(cls);
-            if (!c) fail(where, "no component \"" + cls + "\" to override");
-            if (!fields.is_object()) fail(where + ": " + cls, "overrides must be an object");
+        for (auto& [key, fields] : overrides.items()) {
+            size_t slash = key.rfind('/');
+            std::string cls = slash == std::string::npos ? key : key.substr(slash + 1);
+            GameObject* target = &object;
+            if (slash != std::string::npos) target = object.find_child(key.substr(0, slash));
+            if (!target) fail(where, "no object \"" + key.substr(0, slash) + "\" to override");
+            Component* c = target->get_component(cls);
+            if (!c) fail(where, "no component \"" + key + "\" to override");
+            if (!fields.is_object()) fail(where + ": " + key, "overrides must be an object");
             pending_.push_back({c, &fields, where});
         }
     }
