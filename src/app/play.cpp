@@ -111,6 +111,12 @@ std::string parse(const std::vector<std::string>& args, PlayOptions& o) {
 }  // namespace
 
 int run_play(const std::vector<std::string>& args) {
+    for (const std::string& a : args) {
+        if (a == "--help" || a == "-h") {
+            std::printf("%s", usage);
+            return 0;
+        }
+    }
     PlayOptions o;
     if (std::string bad = parse(args, o); !bad.empty()) {
         std::fprintf(stderr, "play: %s\n%s", bad.c_str(), usage);
