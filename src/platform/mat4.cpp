@@ -11,36 +11,31 @@ Mat4 Mat4::identity() {
     return r;
 }
 
-Mat4 Mat4::trs(Vec3 position, Quat rotation, Vec3 scale) {
-    Vec3 axes[3] = {rotation * Vec3{scale.x, 0, 0}, rotation * Vec3{0, scale.y, 0},
-                    rotation * Vec3{0, 0, scale.z}};
-    Mat4 r = identity();
+// The affine matrix whose first three columns are the axes and whose fourth is the translation.
+static Mat4 from_axes(const Vec3 (&axes)[3], Vec3 translation) {
+    Mat4 r = Mat4::identity();
     for (int c = 0; c < 3; ++c) {
         r.at(0, c) = axes[c].x;
         r.at(1, c) = axes[c].y;
         r.at(2, c) = axes[c].z;
     }
-    r.at(0, 3) = position.x;
-    r.at(1, 3) = position.y;
-    r.at(2, 3) = position.z;
+    r.at(0, 3) = translation.x;
+    r.at(1, 3) = translation.y;
+    r.at(2, 3) = translation.z;
     return r;
+}
+
+Mat4 Mat4::trs(Vec3 position, Quat rotation, Vec3 scale) {
+    Vec3 axes[3] = {rotation * Vec3{scale.x, 0, 0}, rotation * Vec3{0, scale.y, 0},
+                    rotation * Vec3{0, 0, scale.z}};
+    return from_axes(axes, position);
 }
 
 Mat4 Mat4::view(Vec3 position, Quat rotation) {
     // The inverse of a rigid transform: transposed rotation, rotated negative translation.
     Quat inv = rotation.inverse();
     Vec3 axes[3] = {inv * Vec3::right(), inv * Vec3::up(), inv * Vec3::forward()};
-    Vec3 t = inv * (-position);
-    Mat4 r = identity();
-    for (int c = 0; c < 3; ++c) {
-        r.at(0, c) = axes[c].x;
-        r.at(1, c) = axes[c].y;
-        r.at(2, c) = axes[c].z;
-    }
-    r.at(0, 3) = t.x;
-    r.at(1, 3) = t.y;
-    r.at(2, 3) = t.z;
-    return r;
+    return from_axes(axes, inv * (-position));
 }
 
 Mat4 Mat4::perspective(float fov_y_degrees, float aspect, float near_plane, float far_plane) {

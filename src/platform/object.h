@@ -198,6 +198,19 @@ private:
     Vec3 local_scale_ = Vec3::one();
 };
 
+// The object at a path of names ("Level/Player/Camera") among some roots; null when none.
+template <class Roots>
+GameObject* find_path_in(const Roots& roots, std::string_view path) {
+    size_t slash = path.find('/');
+    std::string_view head = path.substr(0, slash);
+    for (const auto& root : roots) {
+        if (root->name() != head) continue;
+        if (slash == std::string_view::npos) return &*root;
+        if (GameObject* o = root->find_child(path.substr(slash + 1))) return o;
+    }
+    return nullptr;
+}
+
 template <class T>
 T* GameObject::get_component() const {
     for (const auto& c : components_) {

@@ -68,13 +68,7 @@ public:
     }
 
     GameObject* object_at(const std::string& path) override {
-        size_t slash = path.find('/');
-        std::string head = path.substr(0, slash);
-        for (GameObject* root : roots_) {
-            if (root->name() != head) continue;
-            if (slash == std::string::npos) return root;
-            if (GameObject* o = root->find_child(path.substr(slash + 1))) return o;
-        }
+        if (GameObject* o = find_path_in(roots_, path)) return o;
         throw FieldError("no object at path \"" + path + "\" in this file");
     }
 

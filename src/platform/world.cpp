@@ -453,16 +453,7 @@ GameObject* World::find(std::string_view name_or_path) const {
     return found;
 }
 
-GameObject* World::find_path(std::string_view path) const {
-    size_t slash = path.find('/');
-    std::string_view head = path.substr(0, slash);
-    for (const auto& root : roots_) {
-        if (root->name() != head) continue;
-        if (slash == std::string_view::npos) return root.get();
-        if (GameObject* o = root->find_child(path.substr(slash + 1))) return o;
-    }
-    return nullptr;
-}
+GameObject* World::find_path(std::string_view path) const { return find_path_in(roots_, path); }
 
 GameObject* World::template_named(const std::string& name) {
     auto it = template_by_name_.find(name);

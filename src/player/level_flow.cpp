@@ -31,10 +31,16 @@ std::optional<size_t> playercontroller::mission_row() const {
     return static_cast<size_t>(level);
 }
 
-void playercontroller::show(size_t pauze_index, bool visible) {
-    if (pauze_index < pauzeObj.size() && pauzeObj[pauze_index])
-        pauzeObj[pauze_index]->set_active(visible);
+namespace {
+
+// Shows or hides one element of a scene-supplied list; a missing entry changes nothing.
+void set_shown(const std::vector<Ref<GameObject>>& list, size_t index, bool visible) {
+    if (index < list.size() && list[index]) list[index]->set_active(visible);
 }
+
+}  // namespace
+
+void playercontroller::show(size_t pauze_index, bool visible) { set_shown(pauzeObj, pauze_index, visible); }
 
 void playercontroller::hide_next_level_on_last_mission() {
     if (world().prefs().get_int("level") >= 59) show(4, false);
@@ -95,13 +101,13 @@ void playercontroller::pause() {
 }
 
 void playercontroller::options() {
-    if (pauseObj.size() > 0 && pauseObj[0]) pauseObj[0]->set_active(false);
-    if (pauseObj.size() > 1 && pauseObj[1]) pauseObj[1]->set_active(true);
+    set_shown(pauseObj, 0, false);
+    set_shown(pauseObj, 1, true);
 }
 
 void playercontroller::optionsBack() {
-    if (pauseObj.size() > 0 && pauseObj[0]) pauseObj[0]->set_active(true);
-    if (pauseObj.size() > 1 && pauseObj[1]) pauseObj[1]->set_active(false);
+    set_shown(pauseObj, 0, true);
+    set_shown(pauseObj, 1, false);
 }
 
 void playercontroller::menu() { world().load_scene("menu"); }

@@ -1,6 +1,7 @@
 // The pickup boxes.
 #include "player/pickups.h"
 
+#include "platform/fp_kit_fields.h"
 #include "platform/mesh_renderer.h"
 #include "platform/physics.h"
 #include "platform/world.h"
@@ -63,17 +64,11 @@ namespace {
 // Adds to a weapon's reserve through its registration table, so that weapon classes registered
 // later need no change here. The flame thrower's reserve is a float; the others are ints.
 void add_to_reserve(engine::Component& weapon, int gain) {
-    const engine::FieldInfo* field = weapon.class_info().find_field("ammo");
-    if (!field) return;
-    struct NoReferences : engine::FieldReader {
-        engine::GameObject* object_at(const std::string&) override { return nullptr; }
-        engine::GameObject* template_named(const std::string&) override { return nullptr; }
-        const engine::Asset* asset_named(engine::AssetKind, const std::string&) override { return nullptr; }
-    } reader;
-    engine::Json value = field->write(weapon);
-    if (value.is_number_integer()) value = value.get<int64_t>() + gain;
-    else value = value.get<double>() + gain;
-    field->read(weapon, value, reader);
+    std::optional<engine::Json> value = engine::read_field(weapon, "ammo");
+    if (!value || !value->is_number()) return;
+    if (value->is_number_integer()) *value = value->get<int64_t>() + gain;
+    else *value = value->get<double>() + gain;
+    engine::write_field(weapon, "ammo", *value);
 }
 
 }  // namespace

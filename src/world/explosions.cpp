@@ -11,6 +11,19 @@ using engine::QueryTriggers;
 using engine::Rigidbody;
 using engine::Vec3;
 
+namespace {
+
+// Every collider, triggers included, within reach of the blast, held weakly because the
+// messages the blast sends may destroy some of them.
+std::vector<engine::Ref<Collider>> in_reach(engine::World& w, Vec3 centre, float radius) {
+    std::vector<engine::Ref<Collider>> out;
+    for (Collider* c : engine::overlap_sphere(w, centre, radius, engine::all_layers, QueryTriggers::collide))
+        out.emplace_back(c);
+    return out;
+}
+
+}  // namespace
+
 void explosionForce::describe(engine::ClassBuilder<explosionForce>& b) {
     b.field("radius", &explosionForce::radius)
         .field("power", &explosionForce::power)
@@ -28,11 +41,8 @@ void explosionForce::start() {
     if (!Timeoff) w.destroy(&self, waitTime);
     play_blast_sound();
     Vec3 centre = self.position();
-    // Triggers count as well: every collider in reach is pushed and told, once per collider.
-    std::vector<engine::Ref<Collider>> hits;
-    for (Collider* c : engine::overlap_sphere(w, centre, radius, engine::all_layers, QueryTriggers::collide))
-        hits.emplace_back(c);
-    for (auto& ref : hits) {
+    // Every collider in reach is pushed and told, once per collider.
+    for (auto& ref : in_reach(w, centre, radius)) {
         Collider* c = ref.get();
         if (!c) continue;
         engine::Ref<engine::GameObject> target(&c->game_object());
@@ -64,13 +74,7 @@ void ExplosionDamage::describe(engine::ClassBuilder<ExplosionDamage>& b) {
 void ExplosionDamage::start() {
     engine::World& w = world();
     Vec3 p = game_object().position();
-    auto in_reach = [&] {
-        std::vector<engine::Ref<Collider>> out;
-        for (Collider* c : engine::overlap_sphere(w, p, explosionRadius, engine::all_layers, QueryTriggers::collide))
-            out.emplace_back(c);
-        return out;
-    };
-    for (auto& ref : in_reach()) {
+    for (auto& ref : in_reach(w, p, explosionRadius)) {
         Collider* c = ref.get();
         if (!c) continue;
         engine::Bounds box = c->bounds();
@@ -79,7 +83,7 @@ void ExplosionDamage::start() {
         float f = engine::clamp01(engine::distance(p, nearest) / explosionRadius);
         if (!isRemote) c->game_object().send_message_upwards("ApplyDamage", (1.0f - f) * explosionDamage);
     }
-    for (auto& ref : in_reach()) {
+    for (auto& ref : in_reach(w, p, explosionRadius)) {
         Collider* c = ref.get();
         if (!c) continue;
         if (Rigidbody* body = c->game_object().get_component<Rigidbody>())
