@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up (packages, debug build), runs every test under CTest, then a short benchmark
-# run to show the benchmarks still work. Arguments go to ctest (e.g. -R prefs); with arguments
-# the benchmark run is left out.
+# run to show the benchmarks still work and a short run of every fuzz target. Arguments go to
+# ctest (e.g. -R prefs); with arguments the benchmark and fuzz runs are left out.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -25,4 +25,6 @@ ctest --test-dir "$root/build/debug" --output-on-failure --no-tests=error --time
 if [[ $# -eq 0 ]]; then
     echo "run-tests: benchmark smoke run (debug build; real figures come from build/release)"
     "$root/build/debug/sixtyhunts_bench" --benchmark_min_time=0.01
+    echo "run-tests: fuzz smoke run (scripts/fuzz.sh SECONDS runs longer)"
+    bash "$root/scripts/fuzz.sh" 10
 fi

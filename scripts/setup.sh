@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs when any are missing, then configures and builds
-# one CMake preset: scripts/setup.sh [debug|release|asan] (debug when none is given).
+# one CMake preset: scripts/setup.sh [debug|release|asan|fuzz] (debug when none is given).
 set -euo pipefail
 
 export DEBIAN_FRONTEND=noninteractive
@@ -13,9 +13,14 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-dejavu-core libgl1-mesa-dri libegl-mesa0 xvfb xauth
 )
+# The fuzz preset builds with clang and its libFuzzer runtime.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# How long apt may wait for another package manager run (a fresh machine's automatic updates at
+# boot, say) to let go of its lock.
+APT_LOCK_WAIT_SECONDS=180
 
 usage() {
-    echo "usage: scripts/setup.sh [debug|release|asan]" >&2
+    echo "usage: scripts/setup.sh [debug|release|asan|fuzz]" >&2
     exit 2
 }
 
@@ -23,6 +28,7 @@ preset="${1:-debug}"
 [[ $# -le 1 ]] || usage
 case "$preset" in
     debug | release | asan) ;;
+    fuzz) PACKAGES+=("${FUZZ_PACKAGES[@]}") ;;
     *) usage ;;
 esac
 
@@ -38,6 +44,31 @@ missing_packages() {
             grep -x installed >/dev/null; then
             printf '%s ' "$package"
         fi
+    done
+}
+
+# Runs one apt-get command with its report appended to $log. While another package manager run
+# holds apt's or dpkg's lock, it says so once and tries again, for up to APT_LOCK_WAIT_SECONDS.
+apt_run() {
+    local waited=0 said=""
+    while true; do
+        if apt-get -o "DPkg::Lock::Timeout=$APT_LOCK_WAIT_SECONDS" "$@" </dev/null >>"$log" 2>&1; then
+            return 0
+        fi
+        if ! tail -n 5 "$log" | grep -q -E "Could not get lock|Unable to acquire|Unable to lock"; then
+            return 1
+        fi
+        if [[ $waited -ge $APT_LOCK_WAIT_SECONDS ]]; then
+            echo "setup: apt's lock was still held after $waited s" >&2
+            return 1
+        fi
+        if [[ -z "$said" ]]; then
+            echo "setup: another package manager run holds apt's lock; waiting for it" \
+                "(up to $APT_LOCK_WAIT_SECONDS s)"
+            said=yes
+        fi
+        sleep 5
+        waited=$((waited + 5))
     done
 }
 
@@ -61,8 +92,8 @@ install_packages() {
     local log="build/apt-install.log"
     mkdir -p build
     echo "setup: installing ${missing[*]}"
-    if ! { apt-get update && apt-get install -y --no-install-recommends "${missing[@]}"; } \
-        </dev/null >"$log" 2>&1; then
+    : >"$log"
+    if ! { apt_run update && apt_run install -y --no-install-recommends "${missing[@]}"; }; then
         cat "$log" >&2
         echo "setup: apt-get failed (report above, kept in $log)" >&2
         exit 1

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/json_text.h"
 #include "platform/world.h"
 
 namespace engine {
@@ -24,8 +25,8 @@ Json read_json_file(const std::filesystem::path& file) {
     std::stringstream buffer;
     buffer << in.rdbuf();
     try {
-        return Json::parse(buffer.str());
-    } catch (const Json::parse_error& e) {
+        return parse_json_text(buffer.str());
+    } catch (const JsonTextError& e) {
         throw SceneError(file.string() + ": not valid JSON: " + e.what());
     }
 }

@@ -159,7 +159,9 @@ int load_sounds(World& world, const std::filesystem::path& file) {
     const Json recipes = data.value("recipes", Json::object());
     const Json clips = data.value("clips", Json::object());
     int filled = 0;
-    for (auto& [name, entry] : clips.items()) {
+    for (auto& item : clips.items()) {
+        const std::string& name = item.key();
+        const Json& entry = item.value();
         auto fail = [&](const std::string& why) {
             world.log().warning(file.string() + ": clip \"" + name + "\": " + why);
         };
