@@ -185,6 +185,8 @@ int PhysicsSystem::move_character(CharacterController& cc, Vec3 motion, Vec3& mo
     GameObject& o = cc.game_object();
     Vec3 base = o.position();
     Vec3 start = from_bt(collider_transform(cc, r->key.scale).getOrigin());
+    // Moved to no number since the last sync: it is taken out at the next one.
+    if (!finite(start)) return collided_none;
     float walkable = std::cos(clamp(cc.slope_limit, 0.0f, 90.0f) * deg_to_rad) - 1e-4f;
     Mover mover(I, r->object.get(), static_cast<const btConvexShape*>(r->shape.get()),
                 std::max(cc.skin_width, 0.001f), walkable);

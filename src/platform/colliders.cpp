@@ -96,6 +96,10 @@ std::string Collider::shape_problem() const {
     ShapeDesc d = shape();
     Vec3 s = abs_scale(game_object());
     if (!finite3(s) || s.x <= 0 || s.y <= 0 || s.z <= 0) return "its object's scale has a zero or invalid axis";
+    const GameObject& o = game_object();
+    Quat q = o.rotation();
+    if (!finite3(o.position()) || !finite3({q.x, q.y, q.z}) || !std::isfinite(q.w))
+        return "its object's position or rotation is not a number";
     if (!finite3(d.center)) return "center is not a number";
     switch (d.kind) {
         case ShapeDesc::Kind::box:

@@ -31,6 +31,14 @@ inline btQuaternion to_bt(Quat q) { return {q.x, q.y, q.z, q.w}; }
 inline Quat from_bt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
 inline btTransform to_bt(Vec3 p, Quat q) { return btTransform(to_bt(q), to_bt(p)); }
 inline bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+inline bool finite(Quat q) {
+    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
+// Equal, or both not a number: a value left at NaN is no change.
+inline bool same_number(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+inline bool same_numbers(Vec3 a, Vec3 b) {
+    return same_number(a.x, b.x) && same_number(a.y, b.y) && same_number(a.z, b.z);
+}
 
 struct BodyRecord;
 
@@ -48,7 +56,13 @@ struct ShapeKey {
     float radius = 0, height = 0;
     int direction = 1;
     size_t vertex_count = 0, index_count = 0;
-    bool operator==(const ShapeKey&) const = default;
+    bool posed = true;  // its object's position and rotation are numbers
+    bool operator==(const ShapeKey& o) const {
+        return kind == o.kind && same_numbers(center, o.center) && same_numbers(size, o.size) &&
+               same_numbers(scale, o.scale) && same_number(radius, o.radius) &&
+               same_number(height, o.height) && direction == o.direction &&
+               vertex_count == o.vertex_count && index_count == o.index_count && posed == o.posed;
+    }
 };
 
 struct ColliderRecord {
@@ -79,8 +93,12 @@ struct BodyRecord {
     std::unique_ptr<btRigidBody> body;
     ObjectTag tag;
     std::vector<ColliderRecord*> children;  // by compound child index
+    // Its colliders whose shape is refused: out of the compound until they are valid again.
+    std::vector<ColliderRecord*> left_out;
     bool dirty = true;
     bool in_world = false;
+    // Out of the simulation: every collider of it is refused, or its pose is not a number.
+    bool lost = false;
     bool refused = false;  // mass <= 0 on a dynamic body: follows its transform instead
     bool kinematic = false;
     float built_mass = 0;
@@ -129,6 +147,11 @@ struct PhysicsImpl {
     void sync_if_needed();
     void build_collider(ColliderRecord& r);
     void place_standalone(ColliderRecord& r);
+    void attach(ColliderRecord& r, BodyRecord* want);
+    void detach(ColliderRecord& r);
+    BodyRecord* body_wanted(const ColliderRecord& r);
+    bool can_simulate(const BodyRecord& b) const;
+    void take_out(BodyRecord& b);
     void rebuild_body(BodyRecord& b);
     void remove_body_from_world(BodyRecord& b);
     void remove_standalone(ColliderRecord& r);

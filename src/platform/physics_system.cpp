@@ -27,6 +27,8 @@ ShapeKey key_of(const Collider& c) {
     k.scale = abs_scale(c.game_object());
     if (d.vertices) k.vertex_count = d.vertices->size();
     if (d.indices) k.index_count = d.indices->size();
+    const GameObject& o = c.game_object();
+    k.posed = finite(o.position()) && finite(o.rotation());
     // A switch between trigger and solid needs a new collision object too.
     if (c.is_trigger) k.direction += 16;
     return k;
@@ -169,13 +171,8 @@ void PhysicsSystem::remove_collider(Collider& c) {
     auto it = I.colliders.find(&c);
     if (it == I.colliders.end()) return;
     ColliderRecord& r = *it->second;
-    if (r.body) {
-        // The compound points at this shape: take the body out until it is rebuilt.
-        I.remove_body_from_world(*r.body);
-        r.body->dirty = true;
-        auto& kids = r.body->children;
-        kids.erase(std::remove(kids.begin(), kids.end(), &r), kids.end());
-    }
+    // The compound points at this shape: the body is out until it is rebuilt.
+    I.detach(r);
     I.remove_standalone(r);
     c.record_ = nullptr;
     I.colliders.erase(it);
@@ -206,6 +203,7 @@ void PhysicsSystem::remove_body(Rigidbody& b) {
     }
     I.remove_body_from_world(r);
     for (ColliderRecord* c : r.children) c->body = nullptr;
+    for (ColliderRecord* c : r.left_out) c->body = nullptr;
     b.record_ = nullptr;
     I.bodies.erase(it);
     I.structure_dirty = true;
@@ -219,6 +217,67 @@ void PhysicsImpl::remove_standalone(ColliderRecord& r) {
 void PhysicsImpl::remove_body_from_world(BodyRecord& b) {
     if (b.body && b.in_world) dynamics->removeRigidBody(b.body.get());
     b.in_world = false;
+}
+
+// Moves the collider into the body it belongs to (or out of any): into the compound when its
+// shape is built, among the left-out ones when it is refused.
+void PhysicsImpl::attach(ColliderRecord& r, BodyRecord* want) {
+    if (want == r.body) {
+        if (!want) return;
+        const auto& list = r.built ? want->children : want->left_out;
+        if (std::find(list.begin(), list.end(), &r) != list.end()) return;
+    }
+    detach(r);
+    if (!want) return;
+    remove_standalone(r);
+    remove_body_from_world(*want);
+    want->dirty = true;
+    (r.built ? want->children : want->left_out).push_back(&r);
+    r.body = want;
+}
+
+void PhysicsImpl::detach(ColliderRecord& r) {
+    if (!r.body) return;
+    remove_body_from_world(*r.body);
+    r.body->dirty = true;
+    for (auto* list : {&r.body->children, &r.body->left_out})
+        list->erase(std::remove(list->begin(), list->end(), &r), list->end());
+    r.body = nullptr;
+}
+
+// The body whose compound a solid primitive collider belongs in: its object's or the nearest
+// parent's.
+BodyRecord* PhysicsImpl::body_wanted(const ColliderRecord& r) {
+    const Collider& c = *r.collider;
+    if (c.is_trigger || r.is_controller || r.key.kind == ShapeDesc::Kind::mesh) return nullptr;
+    Rigidbody* rb = c.game_object().get_component_in_parent<Rigidbody>();
+    if (!rb) return nullptr;
+    auto it = bodies.find(rb);
+    return it != bodies.end() ? it->second.get() : nullptr;
+}
+
+// A body with colliders of which none is valid, or whose pose is not a number, stays out.
+bool PhysicsImpl::can_simulate(const BodyRecord& b) const {
+    if (b.children.empty() && !b.left_out.empty()) return false;
+    const GameObject& o = b.rigidbody->game_object();
+    return finite(o.position()) && finite(o.rotation());
+}
+
+void PhysicsImpl::take_out(BodyRecord& b) {
+    if (b.lost) return;
+    Rigidbody& rb = *b.rigidbody;
+    // Its refused colliders have said why; a body without colliders says it itself.
+    if (b.left_out.empty()) {
+        world.log().error("Rigidbody on \"" + rb.game_object().path() +
+                          "\": its position or rotation is not a number; the body is left out of "
+                          "the simulation");
+    }
+    remove_body_from_world(b);
+    if (b.body && !rb.velocity_set_) {
+        rb.velocity_ = from_bt(b.body->getLinearVelocity());
+        rb.angular_velocity_ = from_bt(b.body->getAngularVelocity());
+    }
+    b.lost = true;
 }
 
 void PhysicsImpl::sync_if_needed() {
@@ -409,38 +468,23 @@ void PhysicsImpl::sync() {
             build_collider(r);
             structural = true;
         }
-        if (!r.built) continue;
-        if (structural) {
-            BodyRecord* want = nullptr;
-            if (!c.is_trigger && !r.is_controller && k.kind != ShapeDesc::Kind::mesh) {
-                if (Rigidbody* rb = c.game_object().get_component_in_parent<Rigidbody>()) {
-                    auto it = bodies.find(rb);
-                    if (it != bodies.end()) want = it->second.get();
-                }
-            }
-            if (want != r.body) {
-                if (r.body) {
-                    remove_body_from_world(*r.body);
-                    r.body->dirty = true;
-                    auto& kids = r.body->children;
-                    kids.erase(std::remove(kids.begin(), kids.end(), &r), kids.end());
-                }
-                if (want) {
-                    remove_standalone(r);
-                    remove_body_from_world(*want);
-                    want->dirty = true;
-                    want->children.push_back(&r);
-                }
-                r.body = want;
-            }
-        }
-        if (!r.body) place_standalone(r);
+        if (structural) attach(r, body_wanted(r));
+        if (r.built && !r.body) place_standalone(r);
     }
     float dt = world.delta_time();
     for (auto& [ptr, rec] : bodies) {
         BodyRecord& b = *rec;
         Rigidbody& rb = *b.rigidbody;
-        if (b.body && (rb.is_kinematic != b.kinematic || rb.mass != b.built_mass)) b.dirty = true;
+        if (!can_simulate(b)) {
+            take_out(b);
+            continue;
+        }
+        if (b.lost) {
+            b.lost = false;
+            b.dirty = true;
+        }
+        if (b.body && (rb.is_kinematic != b.kinematic || !same_number(rb.mass, b.built_mass)))
+            b.dirty = true;
         if (b.dirty || !b.body) {
             rebuild_body(b);
             continue;
@@ -495,7 +539,13 @@ void PhysicsSystem::fixed_step(World& world) {
     if (!(dt > 0)) return;
     I.sync();
     for (auto& [ptr, rec] : I.bodies) {
-        if (rec->body && rec->in_world) I.apply_pending(*rec);
+        if (rec->body && rec->in_world) {
+            I.apply_pending(*rec);
+        } else if (rec->lost) {
+            // Out of the simulation, it takes no push meant for this step.
+            Rigidbody& rb = *rec->rigidbody;
+            rb.force_ = rb.torque_ = rb.impulse_ = rb.angular_impulse_ = Vec3{};
+        }
     }
     I.velocity_before_step.clear();
     for (auto& [ptr, rec] : I.bodies) {

@@ -92,11 +92,13 @@ void Rigidbody::add_explosion_force(float strength, Vec3 centre, float radius, f
         return;
     }
     if (!accepts_forces()) return;
-    // The nearest surface point over the body's solid colliders; the origin when it has none.
+    // The nearest surface point over the body's solid colliders that are in the simulation; the
+    // origin when it has none.
     Vec3 nearest = game_object().position();
     float best = std::numeric_limits<float>::infinity();
     for (Collider* c : game_object().get_components_in_children<Collider>()) {
         if (c->is_trigger || c->attached_rigidbody() != this || !c->is_active_and_enabled()) continue;
+        if (!c->shape_problem().empty()) continue;
         Vec3 p = c->closest_point(centre);
         float d = distance(p, centre);
         if (d < best) {

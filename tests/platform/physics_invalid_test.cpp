@@ -1,0 +1,260 @@
+// Colliders made invalid while the game runs (a size, radius or height set through the scenario
+// runner, a parent scaled to nothing, an object moved to not-a-number): each leaves the
+// simulation with one error naming its object, the rest of the world carries on, and a valid
+// value brings it back.
+#include <cmath>
+#include <sstream>
+
+#include "app/scenario.h"
+#include "platform/physics_fixture.h"
+
+using namespace physics_test;
+using engine::CapsuleCollider;
+using engine::CharacterController;
+using engine::QueryTriggers;
+using engine::RaycastHit;
+
+namespace {
+
+// A world behind the scenario runner, so field changes go through `set` as in `sim`: flat
+// ground, a wall far down the ray and a ball dropped to one side that must keep simulating.
+struct Range {
+    std::ostringstream out;
+    app::ScenarioRunner runner{{}, out};
+    engine::World& w = runner.world();
+    GameObject* bystander = nullptr;
+    int line = 0;
+
+    Range() {
+        box(w, "Ground", {0, -0.5f, 0}, {40, 1, 40});
+        box(w, "Wall", {0, 0, 10}, {20, 20, 1});
+        bystander = sphere(w, "Bystander", {5, 3, 0}, 0.5f);
+        body(bystander);
+    }
+
+    void sim(const std::string& text) {
+        ASSERT_TRUE(runner.run_line(text, ++line)) << text << ": " << runner.last_error();
+    }
+    void step(int frames) { sim("step " + std::to_string(frames)); }
+
+    // The nearest object along +z from height `y` at the origin.
+    std::string seen_at(float y, QueryTriggers triggers) {
+        RaycastHit hit;
+        if (!engine::raycast(w, {0, y, 0}, {0, 0, 1}, hit, 50, engine::all_layers, triggers))
+            return "nothing";
+        return hit.game_object()->name();
+    }
+
+    bool overlaps(Vec3 at, const Collider* c, QueryTriggers triggers) {
+        auto found = engine::overlap_sphere(w, at, 0.1f, engine::all_layers, triggers);
+        return std::find(found.begin(), found.end(), c) != found.end();
+    }
+};
+
+using Change = std::function<void(Range&, Collider&)>;
+
+struct Case {
+    const char* name;
+    std::function<Collider*(Range&)> build;  // a collider on the ray, 3 units ahead
+    Change spoil, mend;
+};
+
+// The changes: a field set as `sim` does, or a script moving or scaling an object.
+Change sim_set(std::string path_field_value) {
+    return [line = "set " + path_field_value](Range& r, Collider&) { r.sim(line); };
+}
+Change move_to(Vec3 p) {
+    return [p](Range&, Collider& c) { c.game_object().set_position(p); };
+}
+Change scale_to(Vec3 s, bool parent = false) {
+    return [s, parent](Range&, Collider& c) {
+        GameObject& o = c.game_object();
+        (parent ? *o.parent() : o).set_local_scale(s);
+    };
+}
+Change box_size(Vec3 s) {
+    return [s](Range&, Collider& c) { static_cast<BoxCollider&>(c).size = s; };
+}
+
+constexpr Vec3 ahead{0, 0.5f, 3};
+
+Collider* crate(Range& r) {
+    GameObject* o = box(r.w, "Crate", ahead, {1, 1, 1});
+    body(o);
+    return o->get_component<BoxCollider>();
+}
+
+Collider* ball(Range& r) {
+    GameObject* o = sphere(r.w, "Ball", ahead, 0.5f);
+    body(o);
+    return o->get_component<SphereCollider>();
+}
+
+Collider* pill(Range& r) {
+    GameObject* o = r.w.create_object("Pill");
+    o->set_position({0, 1, 3});
+    auto* c = o->add_component<CapsuleCollider>();
+    body(o);
+    return c;
+}
+
+// A body whose only collider is on a child object.
+Collider* wheel(Range& r) {
+    GameObject* cart = r.w.create_object("Cart");
+    cart->set_position(ahead);
+    body(cart);
+    GameObject* child = box(r.w, "Wheel", ahead, {1, 1, 1});
+    child->set_parent(cart);
+    return child->get_component<BoxCollider>();
+}
+
+Collider* zone(Range& r) {
+    return box(r.w, "Zone", ahead, {2, 2, 2}, 0, true)->get_component<BoxCollider>();
+}
+
+Collider* pillar(Range& r) {
+    return box(r.w, "Pillar", ahead, {1, 1, 1})->get_component<BoxCollider>();
+}
+
+Collider* held_pillar(Range& r) {
+    Collider* c = pillar(r);
+    c->game_object().set_parent(r.w.create_object("Holder"));
+    return c;
+}
+
+Collider* hero(Range& r) {
+    GameObject* o = r.w.create_object("Hero");
+    o->set_position({0, 0, 3});
+    auto* cc = o->add_component<CharacterController>();
+    cc->center = {0, 1, 0};
+    return cc;
+}
+
+const Vec3 no_number{0, std::numeric_limits<float>::quiet_NaN(), 0};
+
+const Case cases[] = {
+    {"flat box on a body", crate, sim_set("Crate BoxCollider.size [1,0,1]"),
+     sim_set("Crate BoxCollider.size [1,1,1]")},
+    {"inside-out box on a body", crate, sim_set("Crate BoxCollider.size [1,-2,1]"),
+     sim_set("Crate BoxCollider.size [1,1,1]")},
+    {"not-a-number box on a body", crate, box_size(Vec3{1, 1, 1} + no_number), box_size({1, 1, 1})},
+    {"ball on a body with an endless radius", ball, sim_set("Ball SphereCollider.radius 1e39"),
+     sim_set("Ball SphereCollider.radius 0.5")},
+    {"capsule on a body with no height", pill, sim_set("Pill CapsuleCollider.height -1"),
+     sim_set("Pill CapsuleCollider.height 2")},
+    {"body moved to not-a-number", crate, move_to(ahead + no_number), move_to(ahead)},
+    {"body's parent scaled to nothing", wheel, scale_to({0, 0, 0}, true),
+     scale_to({1, 1, 1}, true)},
+    {"trigger with no depth", zone, sim_set("Zone BoxCollider.size [2,2,0]"),
+     sim_set("Zone BoxCollider.size [2,2,2]")},
+    {"static box's parent squashed", held_pillar, scale_to({1, 0, 1}, true),
+     scale_to({1, 1, 1}, true)},
+    {"static box moved to not-a-number", pillar, move_to(ahead + no_number), move_to(ahead)},
+    {"static box with a not-a-number scale", pillar, scale_to(Vec3{1, 1, 1} + no_number),
+     scale_to({1, 1, 1})},
+    {"character controller with no radius", hero, sim_set("Hero CharacterController.radius 0"),
+     sim_set("Hero CharacterController.radius 0.5")},
+    {"character controller moved to not-a-number", hero, move_to(no_number), move_to({0, 0, 3})},
+};
+
+}  // namespace
+
+TEST(PhysicsInvalidAtRunTime, ACollidersLeavesWithOneErrorAndComesBackWhenValid) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Range r;
+        Collider* target = c.build(r);
+        const std::string name = target->game_object().name();
+        const std::string named = "\"" + target->game_object().path() + "\"";
+        const Vec3 place = target->bounds().center();
+        const QueryTriggers triggers =
+            target->is_trigger ? QueryTriggers::collide : QueryTriggers::ignore;
+        auto* controller = dynamic_cast<CharacterController*>(target);
+        r.step(10);
+        ASSERT_EQ(r.seen_at(place.y, triggers), name);
+        ASSERT_TRUE(r.overlaps(place, target, triggers));
+
+        // Twice: the second time it goes out is named again, once.
+        for (size_t round = 1; round <= 2; ++round) {
+            c.spoil(r, *target);
+            for (int i = 0; i < 60; ++i) {
+                r.step(1);
+                // The player's step keeps moving it: nothing is touched, nothing moves.
+                if (controller) {
+                    EXPECT_EQ(controller->move({0, -0.1f, 0}), engine::collided_none);
+                }
+            }
+            EXPECT_EQ(errors_mentioning(r.w, named), round);
+            EXPECT_EQ(r.seen_at(place.y, triggers), "Wall");
+            EXPECT_FALSE(r.overlaps(place, target, triggers));
+
+            c.mend(r, *target);
+            r.step(10);
+            EXPECT_EQ(r.seen_at(place.y, triggers), name);
+            EXPECT_TRUE(r.overlaps(place, target, triggers));
+            EXPECT_EQ(errors_mentioning(r.w, named), round);
+        }
+        // The rest of the world never saw a bad number.
+        Vec3 ball = r.bystander->position();
+        EXPECT_TRUE(std::isfinite(ball.x) && std::isfinite(ball.y) && std::isfinite(ball.z));
+        EXPECT_NEAR(ball.y, 0.5f, 0.05f);
+        EXPECT_NEAR(ball.x, 5.0f, 0.05f);
+        if (!controller) {
+            EXPECT_NEAR(target->game_object().position().y, place.y, 0.05f);
+        }
+    }
+}
+
+TEST(PhysicsInvalidAtRunTime, ABodyGoesOnWithoutItsRefusedCollider) {
+    Range r;
+    GameObject* crate = box(r.w, "Crate", {0, 0.5f, 3}, {1, 1, 1});
+    Rigidbody* rb = body(crate);
+    GameObject* lid = box(r.w, "Lid", {0, 1.5f, 3}, {1, 1, 1});
+    lid->set_parent(crate);
+    r.step(10);
+    ASSERT_EQ(r.seen_at(1.5f, QueryTriggers::ignore), "Lid");
+
+    lid->get_component<BoxCollider>()->size = {NAN, NAN, NAN};
+    r.step(5);
+    rb->add_force({1, 0, 0}, engine::ForceMode::impulse);
+    r.step(60);
+    EXPECT_GT(crate->position().x, 0.05f);
+    EXPECT_EQ(r.seen_at(1.5f, QueryTriggers::ignore), "Wall");
+    EXPECT_EQ(r.seen_at(0.5f, QueryTriggers::ignore), "Crate");
+    // Left alone, it comes to rest and sleeps: a size left at not-a-number is no change, so the
+    // body is not rebuilt every step.
+    r.step(250);
+    EXPECT_TRUE(rb->is_sleeping());
+    EXPECT_NEAR(crate->position().y, 0.5f, 0.03f);
+    EXPECT_EQ(errors_mentioning(r.w, "\"Crate/Lid\""), 1u);
+    EXPECT_EQ(errors_mentioning(r.w, "\"Crate\""), 0u);
+    // A blast out of reach of the crate's own box does not reach it through the refused lid.
+    rb->add_explosion_force(100, crate->position() + Vec3{0, 0, -8}, 5);
+    EXPECT_EQ(rb->pending_force(), (Vec3{}));
+
+    r.sim("set Crate/Lid BoxCollider.size [1,1,1]");
+    r.step(10);
+    RaycastHit hit;
+    ASSERT_TRUE(engine::raycast(r.w, {crate->position().x, 1.5f, 0}, {0, 0, 1}, hit));
+    EXPECT_EQ(hit.game_object(), lid);
+    EXPECT_EQ(hit.rigidbody, rb);
+}
+
+TEST(PhysicsInvalidAtRunTime, AFallingBodyWithoutAValidColliderWaitsAndFallsOnWhenMended) {
+    Range r;
+    GameObject* crate = box(r.w, "Crate", {0, 6, 3}, {1, 1, 1});
+    Rigidbody* rb = body(crate);
+    r.step(20);
+    float y = crate->position().y;
+    ASSERT_LT(y, 5.9f);
+    r.sim("set Crate BoxCollider.size [0,0,0]");
+    r.step(30);
+    EXPECT_EQ(crate->position().y, y);
+    EXPECT_EQ(r.seen_at(y, QueryTriggers::ignore), "Wall");
+    EXPECT_TRUE(engine::overlap_sphere(r.w, crate->position(), 0.2f).empty());
+    r.sim("set Crate BoxCollider.size [1,1,1]");
+    r.step(200);
+    EXPECT_NEAR(crate->position().y, 0.5f, 0.03f);
+    EXPECT_NEAR(rb->velocity().length(), 0.0f, 0.05f);
+    EXPECT_EQ(errors_mentioning(r.w, "\"Crate\""), 1u);
+}
