@@ -129,7 +129,7 @@ public:
     static void describe(ClassBuilder<Rigidbody>& b);
     ~Rigidbody() override;
 
-    float mass = 1;
+    float mass = 1;  // from 1e-6 to 1e9; a dynamic body of any other mass is held in place
     float drag = 0;
     float angular_drag = 0.05f;
     bool use_gravity = true;

@@ -34,6 +34,12 @@ inline bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && 
 inline bool finite(Quat q) {
     return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
+// A vector Bullet can work with: its components and its squared length are numbers.
+inline bool usable(Vec3 v) { return finite(v) && std::isfinite(v.length_squared()); }
+// The masses a body can be simulated with in single precision, its weight and the impulses of
+// its contacts staying numbers; any other holds it where its transform puts it.
+constexpr float lightest_mass = 1e-6f;
+constexpr float heaviest_mass = 1e9f;
 // Equal, or both not a number: a value left at NaN is no change.
 inline bool same_number(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 inline bool same_numbers(Vec3 a, Vec3 b) {
@@ -99,7 +105,7 @@ struct BodyRecord {
     bool in_world = false;
     // Out of the simulation: every collider of it is refused, or its pose is not a number.
     bool lost = false;
-    bool refused = false;  // mass <= 0 on a dynamic body: follows its transform instead
+    bool refused = false;  // unusable mass on a dynamic body: follows its transform instead
     bool kinematic = false;
     float built_mass = 0;
     // Pose written to the object after the last step, to notice scripts moving it.

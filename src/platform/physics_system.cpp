@@ -3,6 +3,7 @@
 // trigger and collision events.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/physics_internal.h"
 
@@ -13,6 +14,19 @@ namespace {
 Vec3 abs_scale(const GameObject& o) {
     Vec3 s = o.lossy_scale();
     return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)};
+}
+
+std::string short_number(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+    return text;
+}
+
+// Empty when a dynamic body can be simulated with this mass.
+std::string mass_problem(float mass) {
+    if (mass >= lightest_mass && mass <= heaviest_mass) return {};
+    return "mass must be from " + short_number(lightest_mass) + " to " +
+           short_number(heaviest_mass) + " (got " + short_number(mass) + ")";
 }
 
 ShapeKey key_of(const Collider& c) {
@@ -380,12 +394,12 @@ void PhysicsImpl::rebuild_body(BodyRecord& b) {
 
     b.kinematic = rb.is_kinematic;
     b.built_mass = rb.mass;
-    bool bad_mass = !b.kinematic && !(rb.mass > 0 && std::isfinite(rb.mass));
-    if (bad_mass && !b.refused) {
-        world.log().error("Rigidbody on \"" + o.path() + "\": mass must be greater than 0 (got " +
-                          std::to_string(rb.mass) + "); the body is held where its transform puts it");
+    std::string bad_mass = b.kinematic ? std::string() : mass_problem(rb.mass);
+    if (!bad_mass.empty() && !b.refused) {
+        world.log().error("Rigidbody on \"" + o.path() + "\": " + bad_mass +
+                          "; the body is held where its transform puts it");
     }
-    b.refused = bad_mass;
+    b.refused = !bad_mass.empty();
     bool held = b.kinematic || b.refused;
     float m = held ? 0.0f : rb.mass;
     btVector3 inertia(0, 0, 0);
@@ -429,9 +443,9 @@ void PhysicsImpl::apply_settings(BodyRecord& b) {
     if (b.kinematic || b.refused) return;
     Rigidbody& rb = *b.rigidbody;
     b.body->setGravity(rb.use_gravity ? dynamics->getGravity() : btVector3(0, 0, 0));
-    // Drag as a share of the velocity lost per second.
-    float lin = 1.0f - std::exp(-std::max(rb.drag, 0.0f));
-    float ang = 1.0f - std::exp(-std::max(rb.angular_drag, 0.0f));
+    // Drag as a share of the velocity lost per second; no number is no drag.
+    float lin = 1.0f - std::exp(-(rb.drag > 0 ? rb.drag : 0.0f));
+    float ang = 1.0f - std::exp(-(rb.angular_drag > 0 ? rb.angular_drag : 0.0f));
     b.body->setDamping(lin, ang);
 }
 

@@ -28,9 +28,9 @@ void Rigidbody::on_disable() {
 }
 
 bool Rigidbody::check_finite(Vec3 v, const char* what) const {
-    if (finite(v)) return true;
+    if (usable(v)) return true;
     world().log().error("Rigidbody on \"" + game_object().path() + "\": " + what +
-                        " is not a number; ignored");
+                        " is not a number or too large; ignored");
     return false;
 }
 

@@ -159,7 +159,7 @@ const Case cases[] = {
 
 }  // namespace
 
-TEST(PhysicsInvalidAtRunTime, ACollidersLeavesWithOneErrorAndComesBackWhenValid) {
+TEST(PhysicsInvalidAtRunTime, AColliderLeavesWithOneErrorAndComesBackWhenValid) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Range r;
@@ -257,4 +257,80 @@ TEST(PhysicsInvalidAtRunTime, AFallingBodyWithoutAValidColliderWaitsAndFallsOnWh
     EXPECT_NEAR(crate->position().y, 0.5f, 0.03f);
     EXPECT_NEAR(rb->velocity().length(), 0.0f, 0.05f);
     EXPECT_EQ(errors_mentioning(r.w, "\"Crate\""), 1u);
+}
+
+TEST(PhysicsInvalidAtRunTime, BadNumbersGivenToABodyPoisonNothing) {
+    using engine::ForceMode;
+    using Push = std::function<void(Range&, Rigidbody&)>;
+    auto sim_line = [](std::string text) -> Push {
+        return [line = "set Victim Rigidbody." + text](Range& r, Rigidbody&) { r.sim(line); };
+    };
+    struct BodyCase {
+        const char* name;
+        size_t errors;  // naming the victim
+        Push spoil;
+    };
+    const BodyCase body_cases[] = {
+        {"endless mass", 1, sim_line("mass 1e39")},
+        {"mass too heavy to weigh", 1, sim_line("mass 1e38")},
+        {"mass too light to push", 1, sim_line("mass 1e-45")},
+        {"no mass", 1, sim_line("mass 0")},
+        {"not-a-number mass", 1, [](Range&, Rigidbody& b) { b.mass = NAN; }},
+        {"not-a-number drag", 0, [](Range&, Rigidbody& b) { b.drag = NAN; }},
+        {"not-a-number angular drag", 0, [](Range&, Rigidbody& b) { b.angular_drag = NAN; }},
+        {"endless drag", 0, sim_line("drag 1e39")},
+        {"endless velocity", 1,
+         [](Range&, Rigidbody& b) {
+             b.set_velocity({0, INFINITY, 0});
+         }},
+        {"not-a-number spin", 1,
+         [](Range&, Rigidbody& b) {
+             b.set_angular_velocity({NAN, 0, 0});
+         }},
+        {"a velocity too large to square", 1,
+         [](Range&, Rigidbody& b) {
+             b.set_velocity({0, 0, -3e38f});
+         }},
+        {"a spin too large to square", 1,
+         [](Range&, Rigidbody& b) {
+             b.set_angular_velocity({0, 3e38f, 0});
+         }},
+        {"a force too large to square", 1,
+         [](Range&, Rigidbody& b) {
+             b.add_force({0, 3e38f, 0});
+         }},
+    };
+    for (const BodyCase& c : body_cases) {
+        SCOPED_TRACE(c.name);
+        Range r;
+        GameObject* victim = box(r.w, "Victim", ahead, {1, 1, 1});
+        Rigidbody* rb = body(victim);
+        GameObject* rider = box(r.w, "Rider", ahead + Vec3{0, 1, 0}, {1, 1, 1});
+        Rigidbody* rider_body = body(rider);
+        r.step(30);
+        c.spoil(r, *rb);
+        r.step(120);
+        for (GameObject* o : {victim, rider, r.bystander}) {
+            Vec3 p = o->position();
+            EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
+                << o->name();
+        }
+        Vec3 v = rider_body->velocity();
+        EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+        EXPECT_NEAR(r.bystander->position().y, 0.5f, 0.05f);
+        EXPECT_EQ(errors_mentioning(r.w, "\"Victim\""), c.errors);
+        EXPECT_EQ(r.seen_at(5, QueryTriggers::ignore), "Wall");
+        EXPECT_EQ(errors_mentioning(r.w, "\"Rider\""), 0u);
+        // Sound values again, and it answers a push as before.
+        rb->mass = 1;
+        rb->drag = 0;
+        rb->angular_drag = 0.05f;
+        rb->set_velocity({});
+        rb->set_angular_velocity({});
+        r.step(5);
+        float y = victim->position().y;
+        rb->add_force({0, 3, 0}, ForceMode::impulse);
+        r.step(5);
+        EXPECT_GT(victim->position().y, y + 0.05f);
+    }
 }
