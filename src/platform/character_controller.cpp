@@ -174,6 +174,9 @@ private:
     float walkable_;
 };
 
+// A setting that is not a number, or is endless, counts as its least value.
+float or_least(float v, float least) { return std::isfinite(v) && v > least ? v : least; }
+
 }  // namespace
 
 int PhysicsSystem::move_character(CharacterController& cc, Vec3 motion, Vec3& moved, Vec3& ground) {
@@ -187,17 +190,19 @@ int PhysicsSystem::move_character(CharacterController& cc, Vec3 motion, Vec3& mo
     Vec3 start = from_bt(collider_transform(cc, r->key.scale).getOrigin());
     // Moved to no number since the last sync: it is taken out at the next one.
     if (!finite(start)) return collided_none;
-    float walkable = std::cos(clamp(cc.slope_limit, 0.0f, 90.0f) * deg_to_rad) - 1e-4f;
+    float walkable = std::cos(std::min(or_least(cc.slope_limit, 0), 90.0f) * deg_to_rad) - 1e-4f;
     Mover mover(I, r->object.get(), static_cast<const btConvexShape*>(r->shape.get()),
-                std::max(cc.skin_width, 0.001f), walkable);
+                or_least(cc.skin_width, 0.001f), walkable);
     Vec3 p = mover.depenetrate(start);
-    float step = std::max(cc.step_offset, 0.0f);
+    float step = or_least(cc.step_offset, 0);
     Outcome out = mover.attempt(p, motion, step);
     if (step > 0 && !out.on_ground && out.position.y > p.y + std::max(motion.y, 0.0f) + 1e-3f) {
         // Stepping would have left it higher on ground too steep to stand on: that is climbing
         // the slope, so move again without the step.
         out = mover.attempt(p, motion, 0);
     }
+    // A move that would end past the largest number leaves it where it stood.
+    if (!finite(out.position)) return collided_none;
     Vec3 delta = out.position - start;
     o.set_position(base + delta);
     r->object->setWorldTransform(btTransform(btQuaternion::getIdentity(), to_bt(out.position)));

@@ -175,6 +175,42 @@ TEST(PhysicsCharacter, RefusesANotANumberMotion) {
     w.cc->move({0, INFINITY, 0});
     EXPECT_EQ(w.player->position(), at);
     EXPECT_EQ(errors_mentioning(*w.world, "CharacterController on \"Player\""), 2u);
+    // A move that would end past the largest number leaves it where it stood.
+    w.cc->move({3e38f, 0, 0});
+    Vec3 far = w.player->position();
+    w.cc->move({3e38f, 0, 0});
+    EXPECT_EQ(w.player->position(), far);
+    EXPECT_TRUE(std::isfinite(far.x));
+    w.player->set_position(at);
     w.walk({0, -0.05f, 0.1f}, 3);
     EXPECT_GT(w.player->position().z, at.z + 0.25f);
+}
+
+TEST(PhysicsCharacter, MovingSettingsWithoutANumberNeverLoseThePlayer) {
+    struct Case {
+        const char* name;
+        std::function<void(CharacterController&)> spoil;
+    };
+    const Case cases[] = {
+        {"step offset", [](CharacterController& c) { c.step_offset = NAN; }},
+        {"endless step offset", [](CharacterController& c) { c.step_offset = INFINITY; }},
+        {"skin width", [](CharacterController& c) { c.skin_width = NAN; }},
+        {"endless skin width", [](CharacterController& c) { c.skin_width = INFINITY; }},
+        {"slope limit", [](CharacterController& c) { c.slope_limit = NAN; }},
+        {"endless slope limit", [](CharacterController& c) { c.slope_limit = -INFINITY; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Walker w;
+        box(*w.world, "Wall", {0, 2, 5}, {10, 4, 1});  // face at z = 4.5
+        w.walk({0, -0.05f, 0}, 3);
+        c.spoil(*w.cc);
+        w.walk({0, -0.05f, 0.2f}, 60);
+        Vec3 at = w.player->position();
+        EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z));
+        // Still on the ground, and not through the wall.
+        EXPECT_NEAR(at.y, 0.0f, 0.05f);
+        EXPECT_LT(at.z, 4.5f);
+        EXPECT_TRUE(engine::raycast(*w.world, at + Vec3{0, 1, -3}, {0, 0, 1}));
+    }
 }
