@@ -2,7 +2,7 @@
 // physics service builds the Bullet side from `shape()`.
 #include <cmath>
 
-#include "platform/physics_system.h"
+#include "platform/physics_internal.h"
 
 namespace engine {
 
@@ -12,8 +12,6 @@ Vec3 abs_scale(const GameObject& o) {
     Vec3 s = o.lossy_scale();
     return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)};
 }
-
-bool finite3(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 float axis_of(Vec3 v, int axis) { return axis == 0 ? v.x : axis == 2 ? v.z : v.y; }
 
@@ -25,6 +23,26 @@ void scaled_capsule(const ShapeDesc& d, Vec3 s, float& radius, float& height) {
     float radial = a == 0 ? std::max(s.y, s.z) : a == 2 ? std::max(s.x, s.y) : std::max(s.x, s.z);
     radius = d.radius * radial;
     height = std::max(d.height * axis_of(s, a), 2 * radius);
+}
+
+// Size of the volume along its own axes after scaling (a mesh: of its world box).
+Vec3 scaled_size(const Collider& c, const ShapeDesc& d, Vec3 s) {
+    switch (d.kind) {
+        case ShapeDesc::Kind::box: return scale(d.size, s);
+        case ShapeDesc::Kind::sphere: {
+            float across = 2 * d.radius * std::max({s.x, s.y, s.z});
+            return {across, across, across};
+        }
+        case ShapeDesc::Kind::capsule: {
+            float r, h;
+            scaled_capsule(d, s, r, h);
+            Vec3 size{2 * r, 2 * r, 2 * r};
+            (d.direction == 0 ? size.x : d.direction == 2 ? size.z : size.y) = h;
+            return size;
+        }
+        case ShapeDesc::Kind::mesh: return c.bounds().size();
+    }
+    return {};
 }
 
 Vec3 closest_on_segment(Vec3 p, Vec3 a, Vec3 b) {
@@ -95,15 +113,17 @@ Rigidbody* Collider::attached_rigidbody() const {
 std::string Collider::shape_problem() const {
     ShapeDesc d = shape();
     Vec3 s = abs_scale(game_object());
-    if (!finite3(s) || s.x <= 0 || s.y <= 0 || s.z <= 0) return "its object's scale has a zero or invalid axis";
+    if (!finite(s) || s.x <= 0 || s.y <= 0 || s.z <= 0)
+        return "its object's scale has a zero or invalid axis";
     const GameObject& o = game_object();
-    Quat q = o.rotation();
-    if (!finite3(o.position()) || !finite3({q.x, q.y, q.z}) || !std::isfinite(q.w))
-        return "its object's position or rotation is not a number";
-    if (!finite3(d.center)) return "center is not a number";
+    if (!within_reach(o.position()) || !finite(o.rotation()))
+        return "its object's position or rotation is not a number, or it is more than 100000 units "
+               "out";
+    if (!within(scale(d.center, s), widest))
+        return "center is not a number, or more than 100000 units out once scaled";
     switch (d.kind) {
         case ShapeDesc::Kind::box:
-            if (!finite3(d.size) || !(d.size.x > 0 && d.size.y > 0 && d.size.z > 0))
+            if (!finite(d.size) || !(d.size.x > 0 && d.size.y > 0 && d.size.z > 0))
                 return "size must be greater than 0 on every axis";
             break;
         case ShapeDesc::Kind::sphere:
@@ -118,7 +138,7 @@ std::string Collider::shape_problem() const {
             const auto& v = *d.vertices;
             if (v.empty()) return "the mesh has no vertices";
             for (Vec3 p : v) {
-                if (!finite3(p)) return "a vertex is not a number";
+                if (!finite(p)) return "a vertex is not a number";
             }
             if (d.indices && !d.indices->empty()) {
                 if (d.indices->size() % 3 != 0) return "the index count is not a multiple of 3";
@@ -131,6 +151,11 @@ std::string Collider::shape_problem() const {
             break;
         }
     }
+    Vec3 size = scaled_size(*this, d, s);
+    if (!within(size, widest)) return "it is more than 100000 units across once scaled";
+    // A mesh may be flat; a solid must have some thickness.
+    if (d.kind != ShapeDesc::Kind::mesh && !(std::min({size.x, size.y, size.z}) >= thinnest))
+        return "it is less than 0.0001 units across once scaled";
     return {};
 }
 

@@ -49,7 +49,8 @@ struct ShapeDesc {
 };
 
 // Base of every collider. Switching it off (component or object) takes it out of the simulation
-// and of every query. The layer is its object's layer.
+// and of every query, and so does a shape that cannot be built (see `shape_problem`) until it
+// can. The layer is its object's layer.
 class Collider : public Component {
 public:
     static constexpr const char* class_label = "Collider";

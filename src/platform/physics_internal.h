@@ -34,8 +34,20 @@ inline bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && 
 inline bool finite(Quat q) {
     return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
+// How far from the origin a collider or body may be, and how wide and how thin a collider's
+// volume (and how far its centre's offset) once scaled: past these, contacts, inertia and
+// bounding boxes no longer hold in single precision, and what is out there leaves the simulation.
+constexpr float farthest = 1e5f;
+constexpr float widest = 1e5f;
+constexpr float thinnest = 1e-4f;
+// Every component a number no further than `limit` from 0.
+inline bool within(Vec3 v, float limit) {
+    return std::fabs(v.x) <= limit && std::fabs(v.y) <= limit && std::fabs(v.z) <= limit;
+}
+inline bool within_reach(Vec3 p) { return within(p, farthest); }
 // A vector Bullet can work with: its components and its squared length are numbers.
 inline bool usable(Vec3 v) { return finite(v) && std::isfinite(v.length_squared()); }
+inline bool usable(const btVector3& v) { return usable(from_bt(v)); }
 // The masses a body can be simulated with in single precision, its weight and the impulses of
 // its contacts staying numbers; any other holds it where its transform puts it.
 constexpr float lightest_mass = 1e-6f;
@@ -165,6 +177,7 @@ struct PhysicsImpl {
     void sync_body_pose(BodyRecord& b, float dt);
     void write_back_bodies();
     void apply_pending(BodyRecord& b);
+    void check_motion(BodyRecord& b, float dt);
     void deliver_triggers();
     void deliver_collisions();
 

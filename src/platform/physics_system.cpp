@@ -42,7 +42,7 @@ ShapeKey key_of(const Collider& c) {
     if (d.vertices) k.vertex_count = d.vertices->size();
     if (d.indices) k.index_count = d.indices->size();
     const GameObject& o = c.game_object();
-    k.posed = finite(o.position()) && finite(o.rotation());
+    k.posed = within_reach(o.position()) && finite(o.rotation());
     // A switch between trigger and solid needs a new collision object too.
     if (c.is_trigger) k.direction += 16;
     return k;
@@ -274,7 +274,7 @@ BodyRecord* PhysicsImpl::body_wanted(const ColliderRecord& r) {
 bool PhysicsImpl::can_simulate(const BodyRecord& b) const {
     if (b.children.empty() && !b.left_out.empty()) return false;
     const GameObject& o = b.rigidbody->game_object();
-    return finite(o.position()) && finite(o.rotation());
+    return within_reach(o.position()) && finite(o.rotation());
 }
 
 void PhysicsImpl::take_out(BodyRecord& b) {
@@ -283,8 +283,8 @@ void PhysicsImpl::take_out(BodyRecord& b) {
     // Its refused colliders have said why; a body without colliders says it itself.
     if (b.left_out.empty()) {
         world.log().error("Rigidbody on \"" + rb.game_object().path() +
-                          "\": its position or rotation is not a number; the body is left out of "
-                          "the simulation");
+                          "\": its position or rotation is not a number, or it is more than "
+                          "100000 units out; the body is left out of the simulation");
     }
     remove_body_from_world(b);
     if (b.body && !rb.velocity_set_) {
@@ -530,6 +530,40 @@ void PhysicsImpl::apply_pending(BodyRecord& b) {
     if (!(ai == Vec3{})) body.applyTorqueImpulse(to_bt(ai));
 }
 
+namespace {
+
+// Whether a spin can be integrated: it and its turning term (w x Iw, in the body's own axes),
+// which grows with the square of the spin, are vectors Bullet can hold.
+bool spin_usable(const btRigidBody& body, const btVector3& w) {
+    if (!usable(w)) return false;
+    btVector3 local = w * body.getWorldTransform().getBasis();
+    btVector3 inverse = body.getInvInertiaDiagLocal();
+    btVector3 momentum(0, 0, 0);
+    for (int i = 0; i < 3; ++i) {
+        if (inverse[i] > 0) momentum[i] = local[i] / inverse[i];
+    }
+    return usable(momentum) && usable(local.cross(momentum));
+}
+
+}  // namespace
+
+// The velocities the coming step would give the body: pushes that would take them past what
+// single precision can hold are dropped here, before they reach anything it touches.
+void PhysicsImpl::check_motion(BodyRecord& b, float dt) {
+    btRigidBody& body = *b.body;
+    btVector3 v = body.getLinearVelocity() +
+                  (body.getTotalForce() * body.getInvMass() + body.getGravity()) * dt;
+    btVector3 w =
+        body.getAngularVelocity() + body.getInvInertiaTensorWorld() * body.getTotalTorque() * dt;
+    if (usable(v) && spin_usable(body, w)) return;
+    world.log().error(
+        "Rigidbody on \"" + b.rigidbody->game_object().path() +
+        "\": the forces or velocities given to it are too large to simulate; dropped");
+    body.clearForces();
+    if (!usable(body.getLinearVelocity())) body.setLinearVelocity(btVector3(0, 0, 0));
+    if (!spin_usable(body, body.getAngularVelocity())) body.setAngularVelocity(btVector3(0, 0, 0));
+}
+
 void PhysicsImpl::write_back_bodies() {
     for (auto& [ptr, rec] : bodies) {
         BodyRecord& b = *rec;
@@ -555,6 +589,7 @@ void PhysicsSystem::fixed_step(World& world) {
     for (auto& [ptr, rec] : I.bodies) {
         if (rec->body && rec->in_world) {
             I.apply_pending(*rec);
+            if (!rec->kinematic && !rec->refused) I.check_motion(*rec, dt);
         } else if (rec->lost) {
             // Out of the simulation, it takes no push meant for this step.
             Rigidbody& rb = *rec->rigidbody;

@@ -98,11 +98,12 @@ Collider* pill(Range& r) {
     return c;
 }
 
-// A body whose only collider is on a child object.
+// A weightless body whose colliders are on child objects: the target and a small hub above.
 Collider* wheel(Range& r) {
     GameObject* cart = r.w.create_object("Cart");
     cart->set_position(ahead);
-    body(cart);
+    body(cart, 1, false);
+    sphere(r.w, "Hub", ahead + Vec3{0, 1.5f, 0}, 0.2f)->set_parent(cart);
     GameObject* child = box(r.w, "Wheel", ahead, {1, 1, 1});
     child->set_parent(cart);
     return child->get_component<BoxCollider>();
@@ -137,11 +138,17 @@ const Case cases[] = {
      sim_set("Crate BoxCollider.size [1,1,1]")},
     {"inside-out box on a body", crate, sim_set("Crate BoxCollider.size [1,-2,1]"),
      sim_set("Crate BoxCollider.size [1,1,1]")},
+    {"box on a body too tall to simulate", crate, sim_set("Crate BoxCollider.size [1,1e19,1]"),
+     sim_set("Crate BoxCollider.size [1,1,1]")},
+    {"box on a body thinner than can be simulated", crate,
+     sim_set("Crate BoxCollider.size [1e-6,1e-45,1e-45]"),
+     sim_set("Crate BoxCollider.size [1,1,1]")},
     {"not-a-number box on a body", crate, box_size(Vec3{1, 1, 1} + no_number), box_size({1, 1, 1})},
     {"ball on a body with an endless radius", ball, sim_set("Ball SphereCollider.radius 1e39"),
      sim_set("Ball SphereCollider.radius 0.5")},
     {"capsule on a body with no height", pill, sim_set("Pill CapsuleCollider.height -1"),
      sim_set("Pill CapsuleCollider.height 2")},
+    {"body's child moved far out", wheel, move_to({0, 0.5f, 1e19f}), move_to(ahead)},
     {"body moved to not-a-number", crate, move_to(ahead + no_number), move_to(ahead)},
     {"body's parent scaled to nothing", wheel, scale_to({0, 0, 0}, true),
      scale_to({1, 1, 1}, true)},
@@ -149,6 +156,8 @@ const Case cases[] = {
      sim_set("Zone BoxCollider.size [2,2,2]")},
     {"static box's parent squashed", held_pillar, scale_to({1, 0, 1}, true),
      scale_to({1, 1, 1}, true)},
+    {"static box stretched past what can be simulated", pillar, scale_to({1e6f, 1, 1}),
+     scale_to({1, 1, 1})},
     {"static box moved to not-a-number", pillar, move_to(ahead + no_number), move_to(ahead)},
     {"static box with a not-a-number scale", pillar, scale_to(Vec3{1, 1, 1} + no_number),
      scale_to({1, 1, 1})},
@@ -295,6 +304,13 @@ TEST(PhysicsInvalidAtRunTime, BadNumbersGivenToABodyPoisonNothing) {
          [](Range&, Rigidbody& b) {
              b.set_angular_velocity({0, 3e38f, 0});
          }},
+        {"a twist past what its spin can hold", 1,
+         [](Range& r, Rigidbody& b) {
+             r.sim("set Victim Rigidbody.use_gravity false");
+             b.game_object().set_position({0, 5, 3});
+             r.step(2);
+             b.add_torque({1e19f, 1e19f, 0}, ForceMode::impulse);
+         }},
         {"a force too large to square", 1,
          [](Range&, Rigidbody& b) {
              b.add_force({0, 3e38f, 0});
@@ -303,7 +319,8 @@ TEST(PhysicsInvalidAtRunTime, BadNumbersGivenToABodyPoisonNothing) {
     for (const BodyCase& c : body_cases) {
         SCOPED_TRACE(c.name);
         Range r;
-        GameObject* victim = box(r.w, "Victim", ahead, {1, 1, 1});
+        // Not a cube: its spin turns it over the way a real body's does.
+        GameObject* victim = box(r.w, "Victim", ahead, {1.6f, 1, 0.8f});
         Rigidbody* rb = body(victim);
         GameObject* rider = box(r.w, "Rider", ahead + Vec3{0, 1, 0}, {1, 1, 1});
         Rigidbody* rider_body = body(rider);
@@ -315,11 +332,17 @@ TEST(PhysicsInvalidAtRunTime, BadNumbersGivenToABodyPoisonNothing) {
             EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
                 << o->name();
         }
-        Vec3 v = rider_body->velocity();
-        EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+        for (Rigidbody* b : {rb, rider_body}) {
+            Vec3 v = b->velocity(), w = b->angular_velocity();
+            engine::Quat q = b->game_object().rotation();
+            EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+            EXPECT_TRUE(std::isfinite(w.x) && std::isfinite(w.y) && std::isfinite(w.z));
+            EXPECT_TRUE(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) &&
+                        std::isfinite(q.w));
+        }
         EXPECT_NEAR(r.bystander->position().y, 0.5f, 0.05f);
         EXPECT_EQ(errors_mentioning(r.w, "\"Victim\""), c.errors);
-        EXPECT_EQ(r.seen_at(5, QueryTriggers::ignore), "Wall");
+        EXPECT_EQ(r.seen_at(8, QueryTriggers::ignore), "Wall");
         EXPECT_EQ(errors_mentioning(r.w, "\"Rider\""), 0u);
         // Sound values again, and it answers a push as before.
         rb->mass = 1;
