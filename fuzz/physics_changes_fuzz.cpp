@@ -15,8 +15,11 @@ namespace {
 using namespace engine;
 
 constexpr float inf = std::numeric_limits<float>::infinity();
-constexpr float values[] = {1,     0.5f,  2,     0,     -1,   NAN,    inf,   -inf,
-                            1e38f, 3e38f, 1e19f, 1e-6f, 1e9f, 1e-45f, 0.02f, 10};
+// Sound values, the edges of what can be simulated, and what lies past them.
+constexpr float values[] = {1,      0.5f,   2,      0,      -1,   NAN,    inf,   -inf,
+                            1e38f,  3e38f,  1e19f,  1e-6f,  1e9f, 1e-45f, 0.02f, 10,
+                            9.9e4f, 1.1e5f, 1e-4f,  9e-5f,  1e6f, -1e19f, 1e30f, 0.3f,
+                            5e4f,   -5e4f,  1e-30f, 1.5e9f, 90,   -0.25f, 4e-6f, 1e12f};
 
 // Reads the input a byte at a time; past its end every read is 0.
 struct Bytes {
