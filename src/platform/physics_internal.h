@@ -163,8 +163,8 @@ struct PhysicsImpl {
 
     void sync();
     void sync_if_needed();
-    void build_collider(ColliderRecord& r);
-    void place_standalone(ColliderRecord& r);
+    void build_collider(ColliderRecord& r, const ShapeKey& key);
+    void place_standalone(ColliderRecord& r, Vec3 position, Quat rotation);
     void attach(ColliderRecord& r, BodyRecord* want);
     void detach(ColliderRecord& r);
     BodyRecord* body_wanted(const ColliderRecord& r);

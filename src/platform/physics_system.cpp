@@ -29,7 +29,8 @@ std::string mass_problem(float mass) {
            short_number(heaviest_mass) + " (got " + short_number(mass) + ")";
 }
 
-ShapeKey key_of(const Collider& c) {
+// The collider's key with its object's pose as of now.
+ShapeKey key_of(const Collider& c, Vec3 position, Quat rotation) {
     ShapeDesc d = c.shape();
     ShapeKey k;
     k.kind = d.kind;
@@ -41,8 +42,7 @@ ShapeKey key_of(const Collider& c) {
     k.scale = abs_scale(c.game_object());
     if (d.vertices) k.vertex_count = d.vertices->size();
     if (d.indices) k.index_count = d.indices->size();
-    const GameObject& o = c.game_object();
-    k.posed = within_reach(o.position()) && finite(o.rotation());
+    k.posed = within_reach(position) && finite(rotation);
     // A switch between trigger and solid needs a new collision object too.
     if (c.is_trigger) k.direction += 16;
     return k;
@@ -300,7 +300,7 @@ void PhysicsImpl::sync_if_needed() {
 
 // ---- bringing Bullet up to date -----------------------------------------------------------
 
-void PhysicsImpl::build_collider(ColliderRecord& r) {
+void PhysicsImpl::build_collider(ColliderRecord& r, const ShapeKey& key) {
     Collider& c = *r.collider;
     if (r.body) {
         remove_body_from_world(*r.body);
@@ -309,7 +309,7 @@ void PhysicsImpl::build_collider(ColliderRecord& r) {
     remove_standalone(r);
     r.object.reset();
     r.built = false;
-    r.key = key_of(c);
+    r.key = key;
     std::string problem = c.shape_problem();
     if (problem.empty()) {
         r.shape = make_shape(c.shape(), r.key.scale, r.mesh, problem);
@@ -328,11 +328,8 @@ void PhysicsImpl::build_collider(ColliderRecord& r) {
     r.built = true;
 }
 
-void PhysicsImpl::place_standalone(ColliderRecord& r) {
+void PhysicsImpl::place_standalone(ColliderRecord& r, Vec3 p, Quat q) {
     Collider& c = *r.collider;
-    GameObject& o = c.game_object();
-    Vec3 p = o.position();
-    Quat q = o.rotation();
     if (!r.object) {
         if (c.is_trigger) {
             r.object = std::make_unique<btGhostObject>();
@@ -476,14 +473,16 @@ void PhysicsImpl::sync() {
     structure_dirty = false;
     for (auto& [ptr, rec] : colliders) {
         ColliderRecord& r = *rec;
-        Collider& c = *r.collider;
-        ShapeKey k = key_of(c);
+        const GameObject& o = r.collider->game_object();
+        Vec3 p = o.position();
+        Quat q = o.rotation();
+        ShapeKey k = key_of(*r.collider, p, q);
         if (!(k == r.key) || (!r.built && !r.refused)) {
-            build_collider(r);
+            build_collider(r, k);
             structural = true;
         }
         if (structural) attach(r, body_wanted(r));
-        if (r.built && !r.body) place_standalone(r);
+        if (r.built && !r.body) place_standalone(r, p, q);
     }
     float dt = world.delta_time();
     for (auto& [ptr, rec] : bodies) {
