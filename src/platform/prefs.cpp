@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -17,6 +18,8 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "platform/json_text.h"
+
 namespace engine {
 
 namespace fs = std::filesystem;
@@ -26,6 +29,10 @@ namespace {
 
 constexpr std::string_view format_name = "sixtyhunts-prefs";
 constexpr int format_version = 1;
+// Far more than any store the game writes; a larger file is set aside without being read.
+constexpr off_t max_file_size = off_t{4} << 20;
+// As many links as the kernel follows in one path.
+constexpr int max_link_hops = 40;
 
 using Values = std::map<std::string, PrefValue, std::less<>>;
 
@@ -202,27 +209,105 @@ std::string values_to_text(const Values& values) {
     return doc.dump(2) + "\n";
 }
 
-bool read_file(const fs::path& file, std::string& out, std::string& error) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno_text(errno);
-        return false;
+// What lstat or fstat found, as messages name it.
+std::string kind_of(mode_t mode) {
+    switch (mode & S_IFMT) {
+        case S_IFDIR: return "a folder";
+        case S_IFIFO: return "a FIFO";
+        case S_IFCHR: return "a character device";
+        case S_IFBLK: return "a block device";
+        case S_IFSOCK: return "a socket";
+        case S_IFLNK: return "a symbolic link";
+        default: return "not a regular file";
     }
+}
+
+// Follows symbolic links in the last step of `file` (a relative one counts from the link's
+// folder), so that saves replace the file a link leads to and never the link itself.
+bool follow_links(const fs::path& file, fs::path& out, std::string& why) {
+    fs::path at = file;
+    for (int hop = 0; hop <= max_link_hops; ++hop) {
+        struct stat info {};
+        if (::lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            out = at;
+            return true;
+        }
+        std::error_code error;
+        const fs::path next = fs::read_symlink(at, error);
+        if (error) {
+            why = "cannot read the link " + quoted(at) + ": " + error.message();
+            return false;
+        }
+        at = next.is_absolute() ? next : folder_of(at) / next;
+    }
+    why = "too many symbolic links";
+    return false;
+}
+
+enum class FileState { missing, read, refused, unreadable };
+
+struct FileDescriptor {
+    int fd;
+    ~FileDescriptor() { ::close(fd); }
+};
+
+// Reads the store file. lstat first, so that a FIFO or a device is never even opened; then
+// fstat on what was opened (without blocking or following a link), so that the check and the
+// read concern the same file. `regular` says whether `seen` describes a regular file found there.
+FileState read_store_file(const fs::path& file, std::string& out, std::string& why,
+                          struct stat& seen, bool& regular) {
+    regular = false;
+    if (::lstat(file.c_str(), &seen) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return FileState::missing;
+        why = errno_text(errno);
+        return FileState::unreadable;
+    }
+    if (!S_ISREG(seen.st_mode)) {
+        why = kind_of(seen.st_mode);
+        return FileState::refused;
+    }
+    regular = true;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT) return FileState::missing;
+        // A link put in its place since the lstat.
+        why = error == ELOOP ? kind_of(S_IFLNK) : errno_text(error);
+        return error == ELOOP ? FileState::refused : FileState::unreadable;
+    }
+    const FileDescriptor closer{fd};
+    if (::fstat(fd, &seen) != 0) {
+        why = errno_text(errno);
+        return FileState::unreadable;
+    }
+    if (!S_ISREG(seen.st_mode)) {
+        why = kind_of(seen.st_mode);
+        return FileState::refused;
+    }
+    const std::string too_big = "larger than " + std::to_string(max_file_size >> 20) + " MiB";
+    if (seen.st_size > max_file_size) {
+        why = too_big;
+        return FileState::unreadable;
+    }
+    out.clear();
+    out.reserve(static_cast<size_t>(seen.st_size));
     char buffer[8192];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got > 0) {
             out.append(buffer, static_cast<size_t>(got));
+            // The file may grow while it is read.
+            if (out.size() > static_cast<size_t>(max_file_size)) {
+                why = too_big;
+                return FileState::unreadable;
+            }
         } else if (got == 0) {
-            break;
+            return FileState::read;
         } else if (errno != EINTR) {
-            error = errno_text(errno);
-            ::close(fd);
-            return false;
+            why = errno_text(errno);
+            return FileState::unreadable;
         }
     }
-    ::close(fd);
-    return true;
 }
 
 bool write_all(int fd, std::string_view text, std::string& error) {
@@ -281,59 +366,93 @@ Prefs::Prefs(Log& log) : log_(&log) {}
 
 bool Prefs::open(const fs::path& file) {
     path_ = file;
+    target_ = file;
     values_.clear();
     dirty_ = false;
+    memory_only_ = false;
     last_flush_error_.clear();
-    remove_stale_temp_files();
 
-    std::error_code status_error;
-    if (fs::status(file, status_error).type() == fs::file_type::not_found) {
-        log_->info("prefs: no file " + quoted(file) + " yet; starting from empty values");
-        return true;
+    std::string why;
+    if (!follow_links(file, target_, why)) {
+        keep_in_memory_only("prefs: cannot follow " + quoted(file) + " (" + why + ")");
+        return false;
     }
     std::string text;
-    std::string why;
-    if (!read_file(file, text, why)) {
-        set_aside(file, why);
+    struct stat seen {};
+    bool regular = false;
+    const FileState state = read_store_file(target_, text, why, seen, regular);
+    if (state == FileState::refused) {
+        keep_in_memory_only("prefs: " + shown_path() + " is " + why + ", not a regular file");
+        return false;
+    }
+    remove_stale_temp_files();
+    if (state == FileState::missing) {
+        log_->info("prefs: no file " + shown_path() + " yet; starting from empty values");
+        return true;
+    }
+    const auto id = regular ? std::optional(FileId{seen.st_dev, seen.st_ino}) : std::nullopt;
+    if (state == FileState::unreadable) {
+        set_aside(why, id);
         return false;
     }
     try {
-        if (!values_from_json(json::parse(text), values_, why)) {
-            set_aside(file, why);
+        if (!values_from_json(parse_json_text(text), values_, why)) {
+            set_aside(why, id);
             return false;
         }
-    } catch (const json::exception& e) {
-        set_aside(file, e.what());
+    } catch (const JsonTextError& e) {
+        set_aside(e.what(), id);
         return false;
     }
-    log_->info("prefs: read " + std::to_string(values_.size()) + " keys from " + quoted(file));
+    log_->info("prefs: read " + std::to_string(values_.size()) + " keys from " + shown_path());
     return true;
 }
 
 void Prefs::open_in_memory() {
     path_.clear();
+    target_.clear();
     values_.clear();
     dirty_ = false;
+    memory_only_ = false;
     last_flush_error_.clear();
 }
 
-void Prefs::set_aside(const fs::path& file, std::string_view reason) {
+std::string Prefs::shown_path() const {
+    if (target_ == path_) return quoted(path_);
+    return quoted(path_) + " (a link to " + quoted(target_) + ")";
+}
+
+void Prefs::keep_in_memory_only(const std::string& what) {
+    values_.clear();
+    memory_only_ = true;
+    log_->warning(what +
+                  "; it is left as it is and the values are kept in memory only for this run");
+}
+
+void Prefs::set_aside(std::string_view reason, std::optional<FileId> seen) {
+    const std::string what =
+        "prefs: cannot read " + shown_path() + " (" + std::string(reason) + ")";
+    // Only the very file that was read is renamed: never something that took its place since.
+    struct stat now_there {};
+    if (!seen || ::lstat(target_.c_str(), &now_there) != 0 || !S_ISREG(now_there.st_mode) ||
+        now_there.st_dev != seen->device || now_there.st_ino != seen->inode) {
+        keep_in_memory_only(what);
+        return;
+    }
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     const std::string stamp =
         ".corrupt-" + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now).count());
-    fs::path aside = file;
+    fs::path aside = target_;
     aside += stamp;
     std::error_code error;
     for (int n = 1; fs::exists(fs::symlink_status(aside, error)); ++n) {
-        aside = file;
+        aside = target_;
         aside += stamp + "-" + std::to_string(n);
     }
-    fs::rename(file, aside, error);
-    const std::string what =
-        "prefs: cannot read " + quoted(file) + " (" + std::string(reason) + ")";
+    fs::rename(target_, aside, error);
     if (error) {
-        log_->warning(what + " and cannot keep it aside as " + quoted(aside) + " (" +
-                      error.message() + "); starting from empty values");
+        keep_in_memory_only(what + " and cannot keep it aside as " + quoted(aside) + " (" +
+                            error.message() + ")");
     } else {
         log_->warning(what + "; kept it as " + quoted(aside) + " and started from empty values");
     }
@@ -342,10 +461,10 @@ void Prefs::set_aside(const fs::path& file, std::string_view reason) {
 // A writer killed between creating its temporary file and renaming it leaves the file behind.
 // Temporary names carry the writer's process id, so a leftover is one whose writer is gone.
 void Prefs::remove_stale_temp_files() const {
-    const std::string prefix = path_.filename().string() + ".tmp-";
+    const std::string prefix = target_.filename().string() + ".tmp-";
     std::vector<fs::path> stale;
     std::error_code error;
-    for (fs::directory_iterator it(folder_of(path_), error), end; !error && it != end;
+    for (fs::directory_iterator it(folder_of(target_), error), end; !error && it != end;
          it.increment(error)) {
         const std::string name = it->path().filename().string();
         if (!name.starts_with(prefix)) continue;
@@ -403,25 +522,32 @@ bool Prefs::flush() {
         dirty_ = false;
         return true;
     }
+    if (memory_only_) return false;
+    // Only a regular file, or nothing, is ever replaced.
+    struct stat there {};
+    if (::lstat(target_.c_str(), &there) == 0 && !S_ISREG(there.st_mode)) {
+        return fail_flush(quoted(target_) + " is " + kind_of(there.st_mode) +
+                          " now, not a regular file");
+    }
     const std::string text = values_to_text(values_);
-    const fs::path folder = folder_of(path_);
+    const fs::path folder = folder_of(target_);
     std::error_code folder_error;
     fs::create_directories(folder, folder_error);
     if (folder_error) {
         return fail_flush("cannot create folder " + quoted(folder) + ": " + folder_error.message());
     }
-    fs::path temp = path_;
+    fs::path temp = target_;
     temp += ".tmp-" + std::to_string(::getpid());
     std::string error;
     if (!write_durable(temp, text, error)) return fail_flush(error);
-    if (::rename(temp.c_str(), path_.c_str()) != 0) {
+    if (::rename(temp.c_str(), target_.c_str()) != 0) {
         error = "cannot rename " + quoted(temp) + " over it: " + errno_text(errno);
         ::unlink(temp.c_str());
         return fail_flush(error);
     }
     if (!sync_folder(folder, error)) return fail_flush(error);
     if (!last_flush_error_.empty()) {
-        log_->info("prefs: saved " + quoted(path_) + " again");
+        log_->info("prefs: saved " + shown_path() + " again");
         last_flush_error_.clear();
     }
     dirty_ = false;
@@ -430,7 +556,7 @@ bool Prefs::flush() {
 
 bool Prefs::fail_flush(const std::string& message) {
     if (message != last_flush_error_) {
-        log_->error("prefs: cannot save " + quoted(path_) + ": " + message +
+        log_->error("prefs: cannot save " + shown_path() + ": " + message +
                     "; the values are kept and saving is retried");
         last_flush_error_ = message;
     }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,9 +24,12 @@ class Prefs {
 public:
     explicit Prefs(Log& log);
 
-    // Opens the store backed by `file`: reads it if present. A file that exists but cannot be
-    // read or parsed is renamed aside ("<file>.corrupt-<unix time>[-n]"), a warning naming both
-    // paths goes to the log, and the store starts empty. Returns false in that case.
+    // Opens the store backed by `file`: reads it if present, following a symbolic link to the
+    // file it leads to. A regular file that cannot be read, is larger than 4 MiB or does not parse
+    // is renamed aside ("<file>.corrupt-<unix time>[-n]"), a warning naming both paths goes to the
+    // log, and the store starts empty. When it cannot be renamed aside, or the path holds no
+    // regular file (a folder, FIFO, device or socket), the path is left exactly as it is and the
+    // store keeps its values in memory only for this run. Returns false in all these cases.
     bool open(const std::filesystem::path& file);
     // No file at all: flush does nothing.
     void open_in_memory();
@@ -43,9 +47,14 @@ public:
     // Changed since the last good flush.
     bool dirty() const { return dirty_; }
 
+    // The file named at open could not be used safely: every flush is refused without touching
+    // it, and the values live in memory only.
+    bool memory_only() const { return memory_only_; }
+
     // Makes the values durable: writes a temporary file next to the target, fsyncs it, renames it
     // over the old file and fsyncs the folder. On failure logs an error naming the path, keeps the
-    // values and stays dirty so that the next call retries. Returns success.
+    // values and stays dirty so that the next call retries. Returns success. A memory-only store
+    // refuses quietly (open has said why) and stays dirty.
     bool flush();
 
     // Empty for an in-memory store.
@@ -60,12 +69,24 @@ public:
 
 private:
     void set(std::string_view key, PrefValue value);
-    void set_aside(const std::filesystem::path& file, std::string_view reason);
+    // Which file was read: only that one is ever renamed aside.
+    struct FileId {
+        uint64_t device = 0;
+        uint64_t inode = 0;
+    };
+
+    // `seen` is empty when the path could not be looked at.
+    void set_aside(std::string_view reason, std::optional<FileId> seen);
+    void keep_in_memory_only(const std::string& what);
+    std::string shown_path() const;
     void remove_stale_temp_files() const;
     bool fail_flush(const std::string& message);
 
     Log* log_;
     std::filesystem::path path_;
+    // The file `path_` leads to through symbolic links: the one read, replaced and set aside.
+    std::filesystem::path target_;
+    bool memory_only_ = false;
     std::map<std::string, PrefValue, std::less<>> values_;
     bool dirty_ = false;
     // The last flush error, so that a location that stays unwritable is reported once, not at
