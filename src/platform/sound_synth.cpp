@@ -15,7 +15,7 @@ namespace engine {
 
 namespace {
 
-// Ranges of the values that size a clip's samples or the work of rendering it.
+// Ranges of the values that size a clip's samples, the work of rendering it or its level.
 constexpr float max_clip_seconds = 60;
 constexpr int min_sample_rate = 8000;
 constexpr int max_sample_rate = 192000;
@@ -24,6 +24,8 @@ constexpr float min_frequency = 1;
 constexpr float max_frequency = 20000;
 constexpr float min_pitch = 0.1f;
 constexpr float max_pitch = 10;
+// Loud enough for any layer; the most layers at the most volume still add up to finite samples.
+constexpr float max_volume = 4;
 constexpr float any = std::numeric_limits<float>::max();
 
 std::string quoted(const char* key) { return std::string("\"") + key + "\""; }
@@ -87,7 +89,7 @@ bool read_layer(const Json& j, float pitch, Layer& l, std::string& error) {
         !read_number(j, "attack", -any, any, l.attack, error) ||
         !read_number(j, "decay", -any, any, l.decay, error) ||
         !read_number(j, "delay", -any, any, l.delay, error) ||
-        !read_number(j, "volume", -any, any, l.volume, error) ||
+        !read_number(j, "volume", 0, max_volume, l.volume, error) ||
         !read_number(j, "lowpass", -any, any, l.lowpass, error))
         return false;
     l.frequency *= pitch;

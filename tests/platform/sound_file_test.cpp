@@ -94,6 +94,9 @@ TEST_F(SoundFileTest, AWrongTypeSilencesOnlyItsClip) {
         {beep, R"({"recipe": "beep", "pitch": 1e30})", "\"pitch\" must be between"},
         {beep, R"({"recipe": "beep", "pitch": 0})", "\"pitch\" must be between"},
         {beep, many_layers, "\"layers\" may hold at most"},
+        // Layers loud past any use would add up to infinite samples.
+        {beep, R"({"layers": [{"volume": 3e38}, {"volume": 3e38}]})",
+         "layer 1: \"volume\" must be between 0 and 4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hurt1);
