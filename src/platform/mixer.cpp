@@ -105,7 +105,7 @@ void Mixer::mix_frame(World& world, std::vector<float>& out) {
     for (auto& [key, m] : memory_) m.seen = false;
     float listener = world.listener_volume();
     for (AudioSource* s : sources) {
-        float step = clock.delta_time * std::fabs(s->pitch);
+        float step = s->clip_step(clock);
         float per_sample = step / static_cast<float>(count);
         Memory& m = memory_[s];
         if (!m.source) {

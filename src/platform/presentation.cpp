@@ -97,7 +97,12 @@ void AudioSource::describe(ClassBuilder<AudioSource>& b) {
         .field("pitch", &AudioSource::pitch)
         .field("loop", &AudioSource::loop)
         .field("play_on_awake", &AudioSource::play_on_awake)
-        .field("mute", &AudioSource::mute);
+        .field("mute", &AudioSource::mute)
+        .field("unscaled_time", &AudioSource::unscaled_time);
+}
+
+float AudioSource::clip_step(const Clock& clock) const {
+    return (unscaled_time ? clock.unscaled_delta_time : clock.delta_time) * std::fabs(pitch);
 }
 
 void AudioSource::play() {
@@ -126,7 +131,7 @@ void AudioSource::on_disable() { stop(); }
 
 void AudioSource::presentation_update() {
     if (paused_) return;
-    float step = world().clock().delta_time * std::fabs(pitch);
+    float step = clip_step(world().clock());
     if (playing_ && clip) {
         position_ += step;
         if (position_ >= clip->length) {

@@ -13,6 +13,7 @@ namespace engine {
 
 class ClassRegistry;
 class World;
+struct Clock;
 
 class Text : public Component {
 public:
@@ -89,6 +90,9 @@ public:
     bool loop = false;
     bool play_on_awake = false;
     bool mute = false;
+    // Plays on real time, so that it is heard on a frozen screen (the win chime, menu sounds);
+    // otherwise it follows the time scale and holds still while the game is paused.
+    bool unscaled_time = false;
 
     void play();
     void stop();
@@ -99,6 +103,8 @@ public:
     bool is_playing() const { return playing_ || !one_shots_.empty(); }
     // Seconds into the clip.
     float time() const { return position_; }
+    // Seconds of clip this source moves on by in the frame the clock describes.
+    float clip_step(const Clock& clock) const;
 
     struct Voice {
         const AudioClip* clip;
