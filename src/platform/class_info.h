@@ -238,7 +238,8 @@ struct FieldInfo {
     std::string name;
     std::string type_name;
     FieldKind kind;
-    // For a number, or each number of a list or vector, where one sizes work or memory.
+    // Allowed values of a number, or of each number in a list or vector; given where a value
+    // sizes work or memory.
     std::optional<FieldRange> range;
     std::function<void(Component&, const Json&, FieldReader&)> decode;
     std::function<Json(const Component&)> write;

@@ -56,7 +56,7 @@ inline float clamp(float v, float lo, float hi) { return std::min(std::max(v, lo
 inline float clamp01(float v) { return clamp(v, 0.0f, 1.0f); }
 inline int clamp(int v, int lo, int hi) { return std::min(std::max(v, lo), hi); }
 // A number as an int: truncated toward zero and held to the int range, NaN as 0. A direct
-// conversion of a value outside the range is undefined (and wraps to the far end in practice).
+// conversion of a value outside the range is undefined (x86 gives the lowest int).
 inline int saturate_to_int(double v) {
     if (std::isnan(v)) return 0;
     return static_cast<int>(

@@ -119,7 +119,7 @@ TEST_F(LevelFlowTest, TheLastKillWinsTwoSecondsLaterAndPays) {
                 world->time_scale() == 0);
 }
 
-// The coins paid are read from the payout line.
+// Wins level 0 with the store near its limits; the coins paid are read from the payout line.
 TEST_F(LevelFlowTest, APayoutNearTheIntLimitHoldsTheBalanceThereInsteadOfWrapping) {
     constexpr int int_max = std::numeric_limits<int>::max();
     const std::pair<int, float> cases[] = {
