@@ -2,6 +2,7 @@
 #include "platform/class_info.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "platform/world.h"
@@ -70,13 +71,20 @@ std::string object_reference_json(const GameObject* object) {
     return object ? object->path() : std::string();
 }
 
+float json_to_float(const Json& j) {
+    double v = j.get<double>();
+    if (std::fabs(v) > std::numeric_limits<float>::max())
+        throw FieldError(j.dump() + " is out of float range");
+    return static_cast<float>(v);
+}
+
 void FieldCodec<int>::read(const Json& j, int& out, FieldReader&) {
     bool whole = j.is_number_integer() ||
                  (j.is_number_float() && std::floor(j.get<double>()) == j.get<double>());
     if (!whole) throw FieldError("expected int, got " + json_kind(j));
     double v = j.get<double>();
     if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-        throw FieldError("int out of range");
+        throw FieldError(j.dump() + " is out of int range");
     out = static_cast<int>(v);
 }
 
@@ -87,7 +95,7 @@ static void read_floats(const Json& j, float* out, size_t min_count, size_t max_
     for (size_t i = 0; i < j.size(); ++i) {
         if (!j[i].is_number()) throw FieldError(std::string("expected ") + what + ": element " +
                                                 std::to_string(i) + " is " + json_kind(j[i]));
-        out[i] = j[i].get<float>();
+        out[i] = json_to_float(j[i]);
     }
 }
 
@@ -143,7 +151,7 @@ bool value_to_arg(const Value& v, int& out) {
     switch (v.type()) {
         case ArgType::integer: out = std::get<int>(v.data); return true;
         // Truncation toward zero, as the game's handlers of whole numbers expect.
-        case ArgType::floating: out = static_cast<int>(std::trunc(std::get<float>(v.data))); return true;
+        case ArgType::floating: out = saturate_to_int(std::get<float>(v.data)); return true;
         case ArgType::boolean: out = std::get<bool>(v.data) ? 1 : 0; return true;
         default: return false;
     }
@@ -173,6 +181,36 @@ bool value_to_arg(const Value& v, Ref<GameObject>& out) {
     if (v.type() != ArgType::object) return false;
     out = std::get<Ref<GameObject>>(v.data);
     return true;
+}
+
+namespace {
+
+std::string number_text(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", v);
+    return text;
+}
+
+// Every number of the value, those inside lists and vectors too, must lie within the range.
+void check_range(const Json& j, const FieldRange& range) {
+    if (j.is_array()) {
+        for (const Json& element : j) check_range(element, range);
+        return;
+    }
+    if (!j.is_number()) return;
+    double v = j.get<double>();
+    if (v < range.min || v > range.max) {
+        throw FieldError(j.dump() + " is outside the allowed range " + number_text(range.min) +
+                         " to " + number_text(range.max));
+    }
+}
+
+}  // namespace
+
+void FieldInfo::read(Component& c, const Json& j, FieldReader& reader) const {
+    // Checked before decoding, so that a refused value changes nothing.
+    if (range) check_range(j, *range);
+    decode(c, j, reader);
 }
 
 const FieldInfo* ClassInfo::find_field(std::string_view field) const {

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -75,9 +77,22 @@ std::string object_reference_json(const GameObject* object);
     };
 
 ENGINE_SIMPLE_CODEC(bool, "bool", j.is_boolean(), j.get<bool>())
-ENGINE_SIMPLE_CODEC(float, "float", j.is_number(), j.get<float>())
 ENGINE_SIMPLE_CODEC(std::string, "string", j.is_string(), j.get<std::string>())
 #undef ENGINE_SIMPLE_CODEC
+
+// A JSON number as a float; a number too large for a float is an error, not an infinity.
+float json_to_float(const Json& j);
+
+template <>
+struct FieldCodec<float> {
+    static std::string type_name() { return "float"; }
+    static void read(const Json& j, float& out, FieldReader&) {
+        if (!j.is_number()) throw FieldError("expected float, got " + json_kind(j));
+        out = json_to_float(j);
+    }
+    static Json write(const float& v) { return v; }
+    static void copy(const float& from, float& to, const CopyMap&) { to = from; }
+};
 
 template <>
 struct FieldCodec<int> {
@@ -213,13 +228,26 @@ struct FieldCodec<HandlerBinding> {
     }
 };
 
+// The values a number field accepts, both ends included.
+struct FieldRange {
+    double min;
+    double max;
+};
+
 struct FieldInfo {
     std::string name;
     std::string type_name;
     FieldKind kind;
-    std::function<void(Component&, const Json&, FieldReader&)> read;
+    // Allowed values of a number, or of each number in a list or vector; given where a value
+    // sizes work or memory.
+    std::optional<FieldRange> range;
+    std::function<void(Component&, const Json&, FieldReader&)> decode;
     std::function<Json(const Component&)> write;
     std::function<void(const Component&, Component&, const CopyMap&)> copy;
+
+    // Sets the field from JSON (scene files, template overrides, the scenario runner, the kit):
+    // a value outside the range is a FieldError naming the range, and leaves the field as it was.
+    void read(Component& c, const Json& j, FieldReader& reader) const;
 };
 
 struct HandlerInfo {
@@ -244,7 +272,8 @@ struct ClassInfo {
     const HandlerInfo* find_handler(std::string_view handler) const;
 };
 
-// Argument conversion for handlers: a float sent to an int handler is truncated toward zero.
+// Argument conversion for handlers: a float sent to an int handler is truncated toward zero and
+// held to the int range (NaN gives 0).
 bool value_to_arg(const Value& v, int& out);
 bool value_to_arg(const Value& v, float& out);
 bool value_to_arg(const Value& v, bool& out);
@@ -284,7 +313,7 @@ public:
         f.name = name;
         f.type_name = FieldCodec<F>::type_name();
         f.kind = kind;
-        f.read = [member](Component& c, const Json& j, FieldReader& r) {
+        f.decode = [member](Component& c, const Json& j, FieldReader& r) {
             FieldCodec<F>::read(j, static_cast<T&>(c).*member, r);
         };
         f.write = [member](const Component& c) {
@@ -300,6 +329,12 @@ public:
     template <class F, class C>
     ClassBuilder& own(const char* name, F C::*member) {
         return field(name, member, FieldKind::own);
+    }
+    // Limits the field declared last to values from `min` to `max`.
+    ClassBuilder& range(double min, double max) {
+        assert(!info_.fields.empty() && min <= max);
+        info_.fields.back().range = FieldRange{min, max};
+        return *this;
     }
 
     template <class C>

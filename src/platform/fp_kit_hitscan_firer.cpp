@@ -12,6 +12,7 @@ void HitscanFirer::describe(ClassBuilder<HitscanFirer>& b) {
         .field("range", &HitscanFirer::range)
         .field("force", &HitscanFirer::force)
         .field("projectile_count", &HitscanFirer::projectile_count)
+        .range(1, max_projectile_count)
         .field("layer_mask", &HitscanFirer::layer_mask)
         .field("impact_tags", &HitscanFirer::impact_tags)
         .field("impact_effects", &HitscanFirer::impact_effects)

@@ -17,6 +17,9 @@ public:
     static constexpr const char* class_label = "HitscanFirer";
     static void describe(ClassBuilder<HitscanFirer>& b);
 
+    // Rays one shot may cast: every ray is a physics query, so a count is a cost per shot.
+    static constexpr int max_projectile_count = 64;
+
     // The five settings the weapon writes.
     float spread = 0.02f;
     float damage = 50;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace engine {
 
@@ -53,6 +55,21 @@ inline float distance(Vec3 a, Vec3 b) { return (a - b).length(); }
 inline float clamp(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
 inline float clamp01(float v) { return clamp(v, 0.0f, 1.0f); }
 inline int clamp(int v, int lo, int hi) { return std::min(std::max(v, lo), hi); }
+// A number as an int: truncated toward zero and held to the int range, NaN as 0. A direct
+// conversion of a value outside the range is undefined (x86 gives the lowest int).
+inline int saturate_to_int(double v) {
+    if (std::isnan(v)) return 0;
+    return static_cast<int>(
+        std::clamp<double>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+// A 64-bit whole number held to the int range.
+constexpr int clamp_to_int(int64_t v) {
+    return static_cast<int>(
+        std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+// Sums and differences of ints held to the int range instead of wrapping.
+constexpr int saturating_add(int a, int b) { return clamp_to_int(int64_t{a} + b); }
+constexpr int saturating_sub(int a, int b) { return clamp_to_int(int64_t{a} - b); }
 // Linear interpolation with t clamped to [0, 1].
 inline float lerp(float a, float b, float t) { return a + (b - a) * clamp01(t); }
 inline Vec3 lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * clamp01(t); }

@@ -37,7 +37,7 @@ struct FieldCodec<Vec2> {
     static void read(const Json& j, Vec2& out, FieldReader&) {
         if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
             throw FieldError("expected 2-vector [x, y], got " + json_kind(j));
-        out = {j[0].get<float>(), j[1].get<float>()};
+        out = {json_to_float(j[0]), json_to_float(j[1])};
     }
     static Json write(const Vec2& v) { return Json::array({v.x, v.y}); }
     static void copy(const Vec2& from, Vec2& to, const CopyMap&) { to = from; }

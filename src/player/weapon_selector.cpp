@@ -1,13 +1,16 @@
 // The weapon selector: slot filling, switching and putting away.
 #include "player/weapon_selector.h"
 
+#include "menus/pref_keys.h"
 #include "platform/world.h"
 
 namespace player {
 
 void weaponselector::describe(engine::ClassBuilder<weaponselector>& b) {
     b.field("currentWeapon", &weaponselector::currentWeapon)
+        .range(0, game::weapon_count - 1)
         .field("numWeapons", &weaponselector::numWeapons)
+        .range(0, game::weapon_count - 1)
         .field("Weapons", &weaponselector::Weapons)
         .field("selectInterval", &weaponselector::selectInterval)
         .own("nextselect", &weaponselector::nextselect)

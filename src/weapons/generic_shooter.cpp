@@ -11,6 +11,13 @@ namespace weapons {
 
 using engine::Quat;
 
+namespace {
+
+// Most rounds a magazine or reserve starts with; a pickup may add beyond it in play.
+constexpr int max_rounds = 100000;
+
+}  // namespace
+
 void genericShooter::describe(engine::ClassBuilder<genericShooter>& b) {
     b.field("normalposition", &genericShooter::normalposition)
         .field("aimposition", &genericShooter::aimposition)
@@ -27,8 +34,10 @@ void genericShooter::describe(engine::ClassBuilder<genericShooter>& b) {
         .field("readySound", &genericShooter::readySound)
         .field("reloadSound", &genericShooter::reloadSound)
         .field("ammoToReload", &genericShooter::ammoToReload)
+        .range(1, max_rounds)
         .own("ammoToReloadStatic", &genericShooter::ammoToReloadStatic)
         .field("projectilecount", &genericShooter::projectilecount)
+        .range(1, engine::HitscanFirer::max_projectile_count)
         .field("inaccuracy", &genericShooter::inaccuracy)
         .field("spreadNormal", &genericShooter::spreadNormal)
         .field("spreadAim", &genericShooter::spreadAim)
@@ -39,6 +48,7 @@ void genericShooter::describe(engine::ClassBuilder<genericShooter>& b) {
         .field("recoil", &genericShooter::recoil)
         .field("fireAnim", &genericShooter::fireAnim)
         .field("fireAnimSpeed", &genericShooter::fireAnimSpeed)
+        .range(0.05, 20)
         .field("reloadAnim", &genericShooter::reloadAnim)
         .field("readyAnim", &genericShooter::readyAnim)
         .field("hideAnim", &genericShooter::hideAnim)
@@ -46,7 +56,9 @@ void genericShooter::describe(engine::ClassBuilder<genericShooter>& b) {
         .field("shellPos", &genericShooter::shellPos)
         .field("shellejectdelay", &genericShooter::shellejectdelay)
         .field("ammo", &genericShooter::ammo)
+        .range(0, max_rounds)
         .field("currentammo", &genericShooter::currentammo)
+        .range(0, max_rounds)
         .field("muzzle", &genericShooter::muzzle)
         .field("clipShell", &genericShooter::clipShell)
         .field("weaponcamera", &genericShooter::weaponcamera)

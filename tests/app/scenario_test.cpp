@@ -67,6 +67,11 @@ TEST(ScenarioTest, MalformedLinesStopWithTheLineAndAClearMessage) {
          "expected float"},
         {"expect pref a\n", 1, "missing comparison"},
         {"pref set int level 1.5\n", 1, "whole number"},
+        {"load vitals_fixture\nset \"Level/Player Root/Player\" hitpoints 1e39\n", 2,
+         "set playercontroller.hitpoints: 1e+39 is out of float range"},
+        {"load test_range\nset \"Level/Player Root/Player/Camera/Weapon Root/arms@pistol\" "
+         "genericShooter.projectilecount 2147483647\n",
+         2, "set genericShooter.projectilecount: 2147483647 is outside the allowed range 1 to 64"},
     };
     for (const Malformed& c : cases) {
         Outcome r = run(c.script);
