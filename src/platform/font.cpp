@@ -82,7 +82,7 @@ bool FontAtlas::load(const std::filesystem::path& file, std::string& error) {
 
 bool FontAtlas::load_bytes(std::vector<uint8_t> ttf, const std::string& name, std::string& error) {
     static const std::vector<uint32_t> code_points = atlas_code_points();
-    TrueTypeCheck check = check_truetype(ttf, code_points);
+    TrueTypeCheck check = check_truetype(ttf, code_points, bake_pixels);
     stbtt_fontinfo info;
     if (!check.error.empty() || !stbtt_InitFont(&info, ttf.data(), check.font_start)) {
         error = "bad font file " + name + ": " +

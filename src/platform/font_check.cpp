@@ -2,8 +2,11 @@
 // passes here is exactly what it will read; each read is bounded by the table it belongs to.
 #include "platform/font_check.h"
 
+#include <stb/stb_truetype.h>
+
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <vector>
 
 namespace engine {
@@ -408,9 +411,29 @@ void Checker::compound_glyph(uint32_t index, const Part& g, int depth) {
     glyphs_[index] = sum;
 }
 
+// stb_truetype sizes a glyph's bitmap by the box in its header. Edges above the bitmap are cut
+// off, except on a bitmap whose top is the baseline: there an edge wholly above it stops the
+// rasteriser (an assertion). Flattened curves stay inside their control points' hull.
+void outline_fits(const stbtt_fontinfo& info, uint32_t glyph, float scale) {
+    int x0 = 0, top = 0, x1 = 0, bottom = 0;
+    stbtt_GetGlyphBitmapBox(&info, static_cast<int>(glyph), scale, scale, &x0, &top, &x1, &bottom);
+    if (top != 0) return;
+    stbtt_vertex* v = nullptr;
+    int n = stbtt_GetGlyphShape(&info, static_cast<int>(glyph), &v);
+    bool fits = true;
+    for (int i = 1; i < n && fits; ++i) {
+        const stbtt_vertex &a = v[i - 1], &b = v[i];
+        if (b.type == STBTT_vline) fits = a.y == b.y || a.y <= 0 || b.y <= 0;
+        else if (b.type == STBTT_vcurve) fits = a.y <= 0 && b.y <= 0 && b.cy <= 0;
+    }
+    stbtt_FreeShape(&info, v);
+    if (!fits) throw Damage{"glyph " + std::to_string(glyph) + " is drawn above its box"};
+}
+
 }  // namespace
 
-TrueTypeCheck check_truetype(std::span<const uint8_t> file, std::span<const uint32_t> code_points) {
+TrueTypeCheck check_truetype(std::span<const uint8_t> file, std::span<const uint32_t> code_points,
+                             float pixels) {
     TrueTypeCheck result;
     try {
         if (file.size() > max_font_bytes) throw Damage{"larger than any font the game uses"};
@@ -420,10 +443,19 @@ TrueTypeCheck check_truetype(std::span<const uint8_t> file, std::span<const uint
         c.tables();
         c.locations();
         c.character_map();
+        std::set<uint32_t> glyphs;
         for (uint32_t cp : code_points) {
             uint32_t g = c.glyph_for(cp);
             c.glyph(g, 0);
+            glyphs.insert(g);
         }
+        // Now that every read is known to be inside the file, stb_truetype itself can read the
+        // outlines.
+        stbtt_fontinfo info;
+        if (!stbtt_InitFont(&info, const_cast<uint8_t*>(file.data()), result.font_start))
+            throw Damage{"not a TrueType font"};
+        float scale = stbtt_ScaleForPixelHeight(&info, pixels);
+        for (uint32_t g : glyphs) outline_fits(info, g, scale);
     } catch (const Damage& d) {
         result.error = d.what;
     }

@@ -17,7 +17,8 @@ struct TrueTypeCheck {
 
 constexpr size_t max_font_bytes = size_t{32} << 20;
 
-// Checks `file` for laying out and rasterising `code_points`.
-TrueTypeCheck check_truetype(std::span<const uint8_t> file, std::span<const uint32_t> code_points);
+// Checks `file` for laying out `code_points` and rasterising them `pixels` high.
+TrueTypeCheck check_truetype(std::span<const uint8_t> file, std::span<const uint32_t> code_points,
+                             float pixels);
 
 }  // namespace engine

@@ -58,6 +58,12 @@ size_t glyph_offset(const Bytes& b, size_t g) {
 }
 size_t glyph_count(const Bytes& b) { return get16(b, table(b, "maxp").offset + 4); }
 
+// The font fuzz target's seeds (fuzz/make_font_seeds.py): a few glyphs with curves, a compound
+// letter and each character map format, in a font and in a collection.
+fs::path seed_dir() {
+    return fs::path(SIXTYHUNTS_SOURCE_CONTENT).parent_path() / "fuzz/corpus/font";
+}
+
 class FontFiles : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -94,6 +100,59 @@ TEST_F(FontFiles, TheGamesFontRenders) {
     }
     EXPECT_GT(lit, 20);
     EXPECT_GT(atlas.measure("Hi", 24), 20);
+}
+
+TEST_F(FontFiles, TinyFontsOfEveryMapFormatRender) {
+    int fonts = 0;
+    for (const auto& entry : fs::directory_iterator(seed_dir())) {
+        if (entry.path().extension() != ".ttf" && entry.path().extension() != ".ttc") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        ++fonts;
+        engine::FontAtlas atlas;
+        std::string error;
+        ASSERT_TRUE(atlas.load(entry.path(), error)) << error;
+        std::vector<engine::GlyphQuad> quads;
+        // The bowl, the dot, the bowl with its dot; the space draws nothing. The font has
+        // 1000 units to the line, 48 pixels here.
+        atlas.layout_line("A. \xC3\xA9", 48, {0, 0}, quads);
+        ASSERT_EQ(quads.size(), 3u);
+        EXPECT_GT(quads[2].screen.height(), quads[0].screen.height());
+        EXPECT_NEAR(atlas.measure("A. \xC3\xA9", 48), 48 * (560 + 200 + 200 + 560) / 1000.0f, 1);
+    }
+    EXPECT_GE(fonts, 5);
+}
+
+// Damaged copies of a tiny font that once stopped or crashed the rasteriser.
+TEST_F(FontFiles, TinyFontsDrawnOutsideTheirGlyphsAreRefused) {
+    const Bytes tiny = read_file(seed_dir() / "cmap4_long.ttf");
+    ASSERT_FALSE(tiny.empty());
+    struct Case {
+        const char* name;
+        const char* says;
+        std::function<void(Bytes&)> damage;
+    };
+    // The compound letter (glyph 2) reaches 900 units up.
+    auto box_of_glyph_2 = [](int y_min, int y_max) {
+        return [=](Bytes& b) {
+            size_t at = table(b, "glyf").offset + glyph_offset(b, 2);
+            put16(b, at + 4, static_cast<uint16_t>(y_min));
+            put16(b, at + 8, static_cast<uint16_t>(y_max));
+        };
+    };
+    const Case cases[] = {
+        {"box below the baseline", "glyph 2 is drawn above its box", box_of_glyph_2(-20, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes bytes = tiny;
+        c.damage(bytes);
+        engine::FontAtlas atlas;
+        std::string error;
+        fs::path file = write("tiny.ttf", bytes);
+        EXPECT_FALSE(atlas.load(file, error));
+        EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
 }
 
 TEST_F(FontFiles, DamagedFontsAreRefusedWithTheirName) {
