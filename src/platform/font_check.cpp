@@ -284,7 +284,8 @@ Part Checker::glyph_bytes(uint32_t index) const {
 // Follows a glyph as stb_truetype draws it: its box, then its outline or its parts.
 void Checker::glyph(uint32_t index, int depth) {
     if (index >= glyph_count_)
-        throw Damage{name(index) + " is past the font's " + std::to_string(glyph_count_)};
+        throw Damage{name(index) + " is past the font's " + std::to_string(glyph_count_) +
+                     " glyphs"};
     GlyphFacts& facts = glyphs_[index];
     if (facts.state == GlyphFacts::State::done) return;
     if (facts.state == GlyphFacts::State::checking) throw Damage{name(index) + " contains itself"};

@@ -14,6 +14,7 @@
 #include "platform/font.h"
 #include "platform/front_end.h"
 #include "platform/log.h"
+#include "render_window.h"
 #include "support/test_world.h"
 
 namespace {
@@ -288,23 +289,13 @@ TEST_F(FontFiles, TextInADamagedFontFallsBackToTheDefault) {
 
 // The game with a damaged font draws its frames without text instead of crashing.
 TEST_F(FontFiles, TheGameRunsWithADamagedFont) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
     Bytes bytes = good;
     put32(bytes, table(bytes, "loca").offset + 4 * 40, 0x7FFFFFF0);
     auto world = testing_support::quiet_world();
     world->load_scene_now("render_fixture");
-    engine::FrontEndOptions options;
-    options.window.width = 320;
-    options.window.height = 180;
-    options.window.hidden = true;
-    options.sound = false;
+    engine::FrontEndOptions options = testing_support::hidden_window(320, 180);
     options.font = write("damaged.ttf", bytes);
-    std::string error;
-    auto f = engine::FrontEnd::open(*world, options, error);
-    if (!f && (error.rfind("no display", 0) == 0 || error.rfind("no OpenGL context", 0) == 0))
-        GTEST_SKIP() << error;
-    ASSERT_TRUE(f) << error;
+    OPEN_WINDOW_OR_SKIP(f, *world, options);
     f->run_frame(1.0f / 60);
     f->run_frame(1.0f / 60);
     EXPECT_TRUE(world->log().contains(options.font.string()));

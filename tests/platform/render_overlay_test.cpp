@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "platform/font.h"
 #include "platform/front_end.h"
 #include "platform/log.h"
 #include "platform/ui_draw_list.h"
+#include "render_window.h"
 #include "support/test_world.h"
 
 namespace {
@@ -57,55 +57,32 @@ TEST(OverlayText, WholeLineSitsInsideItsBoxAtTheCorner) {
     EXPECT_GT(text.width(), 0.8f * atlas.measure("16.7 ms  60 fps", px));
 }
 
-struct Pixel {
-    int r, g, b;
-};
-
 class OverlayScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
         world = testing_support::quiet_world();
         world->load_scene_now("render_fixture");
     }
 
     std::unique_ptr<FrontEnd> open(bool show_frame_time) {
-        engine::FrontEndOptions options;
-        options.window.width = width;
-        options.window.height = height;
-        options.window.hidden = true;
-        options.sound = false;
-        options.render_scale = 1;
+        engine::FrontEndOptions options = testing_support::hidden_window(width, height);
         options.show_frame_time = show_frame_time;
-        std::string error;
-        auto f = FrontEnd::open(*world, options, error);
-        if (!f) {
-            if (error.rfind("no display", 0) == 0 || error.rfind("no OpenGL context", 0) == 0)
-                skipped = error;
-            else ADD_FAILURE() << error;
-        }
-        return f;
+        return testing_support::open_window(*world, options, skipped);
     }
 
     void grab(FrontEnd& f) {
-        int w = 0, h = 0;
-        pixels = f.capture(w, h);
-        ASSERT_EQ(w, width);
-        ASSERT_EQ(h, height);
-    }
-    Pixel at(int x, int y) const {
-        size_t i = (static_cast<size_t>(y) * width + static_cast<size_t>(x)) * 4;
-        return {pixels[i], pixels[i + 1], pixels[i + 2]};
+        shot.grab(f);
+        ASSERT_EQ(shot.width, width);
+        ASSERT_EQ(shot.height, height);
     }
     // The box darkens the sky (and the white label under it) to below these levels.
     bool dark(int x, int y) const {
-        Pixel p = at(x, y);
+        testing_support::Pixel p = shot.at(x, y);
         return p.r < 110 && p.g < 110 && p.b < 110;
     }
     // The overlay's pale yellow text: red and green well above blue.
     bool yellow(int x, int y) const {
-        Pixel p = at(x, y);
+        testing_support::Pixel p = shot.at(x, y);
         return p.r > 140 && p.g > 140 && p.b + 40 < p.g;
     }
     // The box's right edge along the row just below its top edge (in its padding), or -1.
@@ -121,7 +98,7 @@ protected:
     // The overlay's text height for this window.
     const float px = std::max(16.0f, height / 40.0f);
     std::unique_ptr<engine::World> world;
-    std::vector<uint8_t> pixels;
+    testing_support::Picture shot;
     std::string skipped;
 };
 
