@@ -5,7 +5,8 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
+
+#include "platform/font_check.h"
 
 namespace engine {
 
@@ -19,6 +20,15 @@ struct Range {
 // a few punctuation marks texts use.
 constexpr Range ranges[] = {{32, 95},    {160, 224},  {0x2013, 2},
                             {0x2018, 8}, {0x2026, 1}, {0x20AC, 1}};
+
+// Code points of the atlas, for checking the font before stb_truetype reads it.
+std::vector<uint32_t> atlas_code_points() {
+    std::vector<uint32_t> out;
+    for (const Range& r : ranges) {
+        for (int k = 0; k < r.count; ++k) out.push_back(static_cast<uint32_t>(r.first + k));
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -49,17 +59,34 @@ std::filesystem::path default_font_path() {
 }
 
 bool FontAtlas::load(const std::filesystem::path& file, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
+    std::error_code ec;
+    std::ifstream in;
+    uintmax_t size = 0;
+    if (std::filesystem::is_regular_file(file, ec)) {
+        size = std::filesystem::file_size(file, ec);
+        if (!ec) in.open(file, std::ios::binary);
+    }
     if (!in) {
         error = "cannot read font file " + file.string();
         return false;
     }
-    std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(in)),
-                                   std::istreambuf_iterator<char>());
+    if (size > max_font_bytes) {
+        error = "bad font file " + file.string() + ": larger than any font the game uses";
+        return false;
+    }
+    std::vector<uint8_t> ttf(static_cast<size_t>(size));
+    in.read(reinterpret_cast<char*>(ttf.data()), static_cast<std::streamsize>(ttf.size()));
+    ttf.resize(static_cast<size_t>(in.gcount()));
+    return load_bytes(std::move(ttf), file.string(), error);
+}
+
+bool FontAtlas::load_bytes(std::vector<uint8_t> ttf, const std::string& name, std::string& error) {
+    static const std::vector<uint32_t> code_points = atlas_code_points();
+    TrueTypeCheck check = check_truetype(ttf, code_points, bake_pixels);
     stbtt_fontinfo info;
-    if (ttf.empty() ||
-        !stbtt_InitFont(&info, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0))) {
-        error = "not a TrueType font: " + file.string();
+    if (!check.error.empty() || !stbtt_InitFont(&info, ttf.data(), check.font_start)) {
+        error = "bad font file " + name + ": " +
+                (check.error.empty() ? "not a TrueType font" : check.error);
         return false;
     }
     std::vector<uint8_t> pixels(static_cast<size_t>(atlas_size) * atlas_size);

@@ -26,6 +26,8 @@ public:
 
     // Reads and rasterises a TrueType file; false with a reason when it cannot.
     bool load(const std::filesystem::path& file, std::string& error);
+    // The same from the file's bytes; `name` says which file in the reason.
+    bool load_bytes(std::vector<uint8_t> ttf, const std::string& name, std::string& error);
     bool loaded() const { return !pixels_.empty(); }
     // One byte of coverage per texel, atlas_size squared.
     const std::vector<uint8_t>& pixels() const { return pixels_; }

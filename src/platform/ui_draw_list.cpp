@@ -182,7 +182,7 @@ void build_ui_draw_list(const World&, const UiLayout& layout, FontLibrary& fonts
 }
 
 void add_overlay_text(UiDrawList& out, FontLibrary& fonts, std::string_view text, float pixels,
-                      Vec2 top_right) {
+                      Vec2 top_left) {
     int index = fonts.atlas_for(nullptr);
     if (index < 0) return;
     const FontAtlas& atlas = fonts.atlas(index);
@@ -190,7 +190,7 @@ void add_overlay_text(UiDrawList& out, FontLibrary& fonts, std::string_view text
     float width = atlas.measure(text, pixels);
     float height = atlas.line_height(pixels);
     float pad = pixels * 0.25f;
-    Vec2 top_left{top_right.x - width - 2 * pad, top_right.y};
+    // The box grows right and down from its corner, the line inside it by the padding.
     b.quad(
         white,
         {{top_left.x, top_left.y - height - 2 * pad}, {top_left.x + width + 2 * pad, top_left.y}},
