@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "platform/world.h"
 
@@ -131,7 +132,9 @@ void playercontroller::describe(engine::ClassBuilder<playercontroller>& b) {
 int playercontroller::displayed_points(float points) {
     // nearbyint rounds halves to the even neighbour in the default rounding mode.
     float shown = std::nearbyint(points / 10.0f);
-    return shown < 0 ? 0 : static_cast<int>(shown);
+    // Points set from outside (a scenario, a damaged scene) may lie past the int range or be NaN.
+    if (!(shown > 0)) return 0;
+    return shown >= 2147483648.0f ? std::numeric_limits<int>::max() : static_cast<int>(shown);
 }
 
 // ---- when the player is created -----------------------------------------------------------
