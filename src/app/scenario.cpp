@@ -187,7 +187,6 @@ bool ScenarioRunner::run_line(const std::string& line, int number) {
         last_error_ = "line " + std::to_string(number) + ": " + e.what();
     }
     print({{"line", number}, {"error", last_error_}});
-    std::cerr << "sim: " << last_error_ << "\n";
     return false;
 }
 

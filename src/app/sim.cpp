@@ -48,7 +48,9 @@ int run_sim(const std::vector<std::string>& args) {
     }
     try {
         ScenarioRunner runner(options, std::cout);
-        return runner.run(in.is_open() ? static_cast<std::istream&>(in) : std::cin);
+        int status = runner.run(in.is_open() ? static_cast<std::istream&>(in) : std::cin);
+        if (status == 2) std::cerr << "sim: " << runner.last_error() << "\n";
+        return status;
     } catch (const std::exception& e) {
         // Unwinding removed the runner's temporary folder.
         std::cerr << "sim: " << e.what() << "\n";

@@ -205,6 +205,17 @@ TEST(ScenarioTest, TheFreshStoreIsEmptyAndTheStartBlocksFillIt) {
     EXPECT_EQ(r.lines[0]["value"][2], root + "arms@PDR");
 }
 
+TEST(ScenarioTest, PointsSetPastTheIntRangeShowTheLargestNumber) {
+    // Found by the scenario fuzz target: the HUD's number overflowed its int.
+    Outcome r =
+        run("load vitals_fixture\nstep\nset \"Level/Player Root/Player\" hitpoints 1e38\n"
+            "set \"Level/Player Root/Player\" ARpoints 1e38\n"
+            "send \"Level/Player Root/Player\" Damage 1.0\nstep\n"
+            "expect text HUD/Health eq \"Health : 2147483647\"\n"
+            "expect text HUD/Armor eq \"Armor  : 2147483647\"\n");
+    EXPECT_EQ(r.status, 0) << (r.lines.empty() ? "" : r.lines.back().dump());
+}
+
 // ---- the real executable ------------------------------------------------------------------
 
 namespace fs = std::filesystem;
