@@ -444,14 +444,15 @@ void ScenarioRunner::execute(const std::vector<Word>& w, int number) {
         }
         if (!target) bad("no handler \"" + w[2].text + "\" on \"" + o->path() + "\"");
         // The handler refuses an argument it cannot take (the world logs why): a failed check.
+        Json report{{"line", number},
+                    {"check", "failed"},
+                    {"call", target->class_name() + "." + handler},
+                    {"path", o->path()}};
         if (!world.call_handler(*target, handler, v)) {
             ++failed_;
-            print({{"line", number},
-                   {"check", "failed"},
-                   {"call", target->class_name() + "." + handler},
-                   {"path", o->path()},
-                   {"expected", engine::arg_type_name(info->arg)},
-                   {"actual", v.describe()}});
+            report["expected"] = engine::arg_type_name(info->arg);
+            report["actual"] = v.describe();
+            print(report);
         }
     } else if (cmd == "send") {
         if (w.size() < 3) bad("usage: send PATH MESSAGE [ARG] [up|down] [required]");

@@ -12,6 +12,8 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 struct Outcome {
     int status;
     std::vector<nlohmann::json> lines;
@@ -216,9 +218,30 @@ TEST(ScenarioTest, PointsSetPastTheIntRangeShowTheLargestNumber) {
     EXPECT_EQ(r.status, 0) << (r.lines.empty() ? "" : r.lines.back().dump());
 }
 
+TEST(ScenarioTest, AnUntrustedRunKeepsItsStoreInMemoryAndItsFramesWithinBudget) {
+    fs::path file =
+        fs::temp_directory_path() / ("sixtyhunts-untrusted-" + std::to_string(::getpid()));
+    std::ostringstream out;
+    app::ScenarioOptions options;
+    options.store_in_memory = true;
+    app::ScenarioRunner runner(options, out);
+    EXPECT_TRUE(runner.temp_folder().empty());
+    runner.set_frame_budget(5);
+    std::istringstream in(
+        "load vitals_fixture\nstep 3\nstep 100\nstep\nclock\nprefs fresh\n"
+        "pref set int level 4\nprefs " +
+        file.string() + "\n");
+    EXPECT_EQ(runner.run(in), 2);
+    EXPECT_NE(runner.last_error().find("line 8: prefs FILE"), std::string::npos)
+        << runner.last_error();
+    EXPECT_EQ(runner.world().clock().frame_count, 5);
+    EXPECT_EQ(runner.world().prefs().get_int("level"), 4);
+    EXPECT_TRUE(runner.temp_folder().empty());
+    EXPECT_FALSE(fs::exists(file));
+}
+
 // ---- the real executable ------------------------------------------------------------------
 
-namespace fs = std::filesystem;
 using testing_support::Child;
 using testing_support::Ended;
 using testing_support::run_binary;
