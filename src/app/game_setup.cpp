@@ -5,6 +5,7 @@
 
 #include "app/fixture_receiver.h"
 #include "enemies/enemy_classes.h"
+#include "menus/pref_keys.h"
 #include "player/player_classes.h"
 #include "weapons/weapon_classes.h"
 #include "world/world_classes.h"
@@ -31,5 +32,7 @@ std::unique_ptr<engine::World> make_world(engine::WorldOptions options) {
     options.register_classes = register_game_classes;
     return std::make_unique<engine::World>(std::move(options));
 }
+
+void run_start_blocks(engine::Prefs& prefs) { game::run_menu_start_blocks(prefs); }
 
 }  // namespace app

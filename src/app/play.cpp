@@ -126,6 +126,7 @@ int run_play(const std::vector<std::string>& args) {
     options.content_dir = o.content;
     auto world = make_world(options);
     world->prefs().open(o.prefs.empty() ? engine::Prefs::default_path() : o.prefs);
+    run_start_blocks(world->prefs());
     // The stored quality level ("SetQualityLevel") unless the command line names one.
     world->set_quality_level(o.quality >= 0 ? o.quality
                                             : world->prefs().get_int("SetQualityLevel"));
