@@ -92,6 +92,7 @@ Camera* World::main_camera() const {
 
 void World::begin_frame(float real_frame_time) {
     real_frame_time = std::max(real_frame_time, 0.0f);
+    clock_.presented = false;
     if (clock_.frame_count > 0) {
         clock_.unscaled_delta_time = real_frame_time;
         clock_.delta_time = real_frame_time * clock_.time_scale;
@@ -173,6 +174,7 @@ void World::run_list(std::vector<Component*>& list, void (Component::*hook)()) {
 void World::run_presentation() {
     run_list(lists_[presentation_list], &Component::presentation_update);
     for (auto& s : systems_) s->presentation_step(*this);
+    clock_.presented = true;
 }
 
 void World::end_frame() {

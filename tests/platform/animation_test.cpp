@@ -120,3 +120,104 @@ TEST_F(AnimationTest, AnUnknownClipIsWarnedAboutOnceAndNeverPlays) {
 }
 
 }  // namespace
+
+namespace {
+
+// Switching the player off, by its object or by the component, stops every clip: nothing counts
+// as playing while it is off and nothing carries on when it is back.
+TEST_F(AnimationTest, ASwitchedOffPlayerStopsItsClipsAndDoesNotResume) {
+    struct Case {
+        const char* how;
+        void (*set_on)(Animation&, bool);
+    };
+    const Case cases[] = {
+        {"object", [](Animation& a, bool on) { a.game_object().set_active(on); }},
+        {"component", [](Animation& a, bool on) { a.set_enabled(on); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        anim->play("fire");
+        world->step_frames(10);
+        ASSERT_TRUE(anim->is_playing("fire"));
+        c.set_on(*anim, false);
+        EXPECT_FALSE(anim->is_playing());
+        world->step_frames(5);
+        EXPECT_FALSE(anim->is_playing());
+        c.set_on(*anim, true);
+        EXPECT_FALSE(anim->is_playing());
+        world->step_frames(5);
+        EXPECT_FALSE(anim->is_playing());
+        EXPECT_EQ(probe->hits, 0);  // the cut clip's event never comes
+        // Played again, the clip runs its whole length from the start.
+        anim->play("fire");
+        world->step_frames(29);
+        EXPECT_TRUE(anim->is_playing("fire"));
+        world->step_frames(2);
+        EXPECT_FALSE(anim->is_playing());
+        probe->hits = 0;
+    }
+}
+
+TEST_F(AnimationTest, APlayerThatPlaysAutomaticallyRestartsItsDefaultClipWhenBack) {
+    anim->clip = anim->state("idle")->clip;
+    anim->play_automatically = true;
+    anim->play("fire");
+    world->step_frames(5);
+    anim->game_object().set_active(false);
+    EXPECT_FALSE(anim->is_playing());
+    anim->game_object().set_active(true);
+    EXPECT_TRUE(anim->is_playing("idle"));
+    EXPECT_FALSE(anim->is_playing("fire"));
+    EXPECT_FLOAT_EQ(anim->state("idle")->time, 0.0f);
+}
+
+// Switches an object on and plays a clip there and on a running player from its per-frame step.
+class Starter : public Component {
+public:
+    static void describe(ClassBuilder<Starter>&) {}
+    void update() override {
+        if (!go) return;
+        go = false;
+        fresh->game_object().set_active(true);
+        fresh->play("fire");
+        running->play("fire");
+    }
+    bool go = false;
+    Animation* fresh = nullptr;
+    Animation* running = nullptr;
+};
+
+// A clip played in the frame its object is first switched on keeps step with the same clip played
+// at the same moment on a player that has been running, whether inside a frame or between two.
+TEST_F(AnimationTest, AClipPlayedAsItsObjectIsSwitchedOnKeepsStepWithARunningOne) {
+    world->registry().add<Starter>("Starter");
+    for (bool inside_a_frame : {true, false}) {
+        SCOPED_TRACE(inside_a_frame ? "inside a frame" : "between frames");
+        GameObject* arm = world->create_object("arm");
+        arm->set_active(false);
+        auto* fresh = arm->add_component<Animation>();
+        fresh->clips = anim->clips;
+        fresh->awake();
+        world->step_frames(3);
+        if (inside_a_frame) {
+            auto* starter = world->create_object("starter")->add_component<Starter>();
+            world->step();  // the starter's own first frame
+            starter->fresh = fresh;
+            starter->running = anim;
+            starter->go = true;
+            world->step();  // plays both; the new player catches up when its first frame starts
+        } else {
+            arm->set_active(true);
+            fresh->play("fire");
+            anim->play("fire");
+        }
+        for (int frame = 1; frame <= 31; ++frame) {
+            world->step();
+            ASSERT_EQ(fresh->is_playing(), anim->is_playing()) << frame;
+            ASSERT_FLOAT_EQ(fresh->state("fire")->time, anim->state("fire")->time) << frame;
+        }
+        EXPECT_FALSE(fresh->is_playing());
+    }
+}
+
+}  // namespace
