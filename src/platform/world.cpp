@@ -255,6 +255,9 @@ GameObject* World::instantiate(const GameObject& original, Vec3 position, Quat r
     CopyMap map;
     std::vector<std::pair<const Component*, Component*>> pairs;
     GameObject* copy = copy_tree(*this, original, nullptr, map, pairs);
+    std::vector<GameObject*> tree;
+    copy->collect_children(tree, true);
+    for (GameObject* o : tree) o->copy_root_ = copy;
     // Scene fields are copied; own fields keep the values a new component starts with.
     for (auto& [from, to] : pairs) {
         for (const FieldInfo& f : from->class_info().fields) {
