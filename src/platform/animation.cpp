@@ -65,12 +65,15 @@ void Animation::start() {
     running_ = true;
     float owed = owed_time_;
     owed_time_ = 0;
-    if (owed > 0) advance_playing(owed);
+    // Only the frame just before this first one is owed, not one of a player that was off then.
+    if (owed > 0 && world().clock().frame_count == owed_frame_ + 1) advance_playing(owed);
 }
 
 void Animation::owe_frame_if_waiting() {
     const Clock& clock = world().clock();
-    if (!running_) owed_time_ = clock.presented ? 0.0f : clock.delta_time;
+    if (running_) return;
+    owed_time_ = clock.presented ? 0.0f : clock.delta_time;
+    owed_frame_ = clock.frame_count;
 }
 
 AnimationState* Animation::state(const std::string& name) {

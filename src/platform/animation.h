@@ -5,6 +5,7 @@
 // deactivated or the component disabled) stops every clip.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,7 @@ private:
     // that frame, as a running player would count it.
     bool running_ = false;
     float owed_time_ = 0;
+    int64_t owed_frame_ = 0;
 };
 
 }  // namespace engine

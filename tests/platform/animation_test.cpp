@@ -1,7 +1,12 @@
 // The clip animation player: how long clips play at their speed, cross-fades, curves and events.
+#include "platform/animation.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/animation.h"
+#include <functional>
+#include <string>
+#include <utility>
+
 #include "platform/mesh_renderer.h"
 #include "support/test_world.h"
 
@@ -171,44 +176,47 @@ TEST_F(AnimationTest, APlayerThatPlaysAutomaticallyRestartsItsDefaultClipWhenBac
     EXPECT_FLOAT_EQ(anim->state("idle")->time, 0.0f);
 }
 
-// Switches an object on and plays a clip there and on a running player from its per-frame step.
-class Starter : public Component {
+// Runs an action once, from its per-frame step.
+class Once : public Component {
 public:
-    static void describe(ClassBuilder<Starter>&) {}
+    static void describe(ClassBuilder<Once>&) {}
     void update() override {
-        if (!go) return;
-        go = false;
-        fresh->game_object().set_active(true);
-        fresh->play("fire");
-        running->play("fire");
+        if (action) std::exchange(action, nullptr)();
     }
-    bool go = false;
-    Animation* fresh = nullptr;
-    Animation* running = nullptr;
+    std::function<void()> action;
 };
 
 // A clip played in the frame its object is first switched on keeps step with the same clip played
-// at the same moment on a player that has been running, whether inside a frame or between two.
+// at the same moment on a player that has been running, whether inside a frame or between two; a
+// clip played while the object was still off starts when the object is switched on.
 TEST_F(AnimationTest, AClipPlayedAsItsObjectIsSwitchedOnKeepsStepWithARunningOne) {
-    world->registry().add<Starter>("Starter");
-    for (bool inside_a_frame : {true, false}) {
-        SCOPED_TRACE(inside_a_frame ? "inside a frame" : "between frames");
+    world->registry().add<Once>("Once");
+    auto* once = world->create_object("once")->add_component<Once>();
+    for (const char* when : {"inside a frame", "between frames", "while off"}) {
+        SCOPED_TRACE(when);
+        const std::string how = when;
         GameObject* arm = world->create_object("arm");
         arm->set_active(false);
         auto* fresh = arm->add_component<Animation>();
-        fresh->clips = anim->clips;
-        fresh->awake();
+        fresh->clips = anim->clips;  // its states are made when the object is first switched on
         world->step_frames(3);
-        if (inside_a_frame) {
-            auto* starter = world->create_object("starter")->add_component<Starter>();
-            world->step();  // the starter's own first frame
-            starter->fresh = fresh;
-            starter->running = anim;
-            starter->go = true;
+        if (how == "inside a frame") {
+            once->action = [&] {
+                arm->set_active(true);
+                fresh->play("fire");
+                anim->play("fire");
+            };
             world->step();  // plays both; the new player catches up when its first frame starts
-        } else {
+        } else if (how == "between frames") {
             arm->set_active(true);
             fresh->play("fire");
+            anim->play("fire");
+        } else {
+            arm->set_active(true);
+            arm->set_active(false);  // before its first frame
+            once->action = [&] { fresh->play("fire"); };
+            world->step_frames(3);
+            arm->set_active(true);
             anim->play("fire");
         }
         for (int frame = 1; frame <= 31; ++frame) {
