@@ -54,6 +54,28 @@ void Animation::on_enable() {
     if (play_automatically) play();
 }
 
+// A switched-off player plays nothing: a clip cut short does not carry on, or count as playing,
+// once the object is back; only the default clip of a player that plays automatically restarts.
+void Animation::on_disable() {
+    stop();
+    owed_time_ = 0;
+}
+
+void Animation::start() {
+    running_ = true;
+    float owed = owed_time_;
+    owed_time_ = 0;
+    // Only the frame just before this first one is owed, not one of a player that was off then.
+    if (owed > 0 && world().clock().frame_count == owed_frame_ + 1) advance_playing(owed);
+}
+
+void Animation::owe_frame_if_waiting() {
+    const Clock& clock = world().clock();
+    if (running_) return;
+    owed_time_ = clock.presented ? 0.0f : clock.delta_time;
+    owed_frame_ = clock.frame_count;
+}
+
 AnimationState* Animation::state(const std::string& name) {
     for (auto& s : states_) {
         if (s.name == name) return &s;
@@ -86,6 +108,7 @@ bool Animation::play(const std::string& name) {
     target->time = 0;
     target->weight = 1;
     current_ = name;
+    owe_frame_if_waiting();
     return true;
 }
 
@@ -109,6 +132,7 @@ bool Animation::cross_fade(const std::string& name, float fade_length) {
     }
     target->fade_rate = rate;
     current_ = name;
+    owe_frame_if_waiting();
     return true;
 }
 
@@ -173,6 +197,17 @@ void Animation::advance(AnimationState& s, float dt) {
     }
 }
 
+bool Animation::advance_playing(float dt) {
+    // An event's handler may destroy the object.
+    Ref<Animation> self(this);
+    for (size_t i = 0; i < states_.size(); ++i) {
+        if (!states_[i].enabled) continue;
+        advance(states_[i], dt);
+        if (!self) return false;
+    }
+    return true;
+}
+
 void Animation::apply_curves() {
     // The heaviest playing state poses the objects; blending between poses is not needed here.
     const AnimationState* top = nullptr;
@@ -199,13 +234,7 @@ void Animation::apply_curves() {
 }
 
 void Animation::presentation_update() {
-    float dt = world().clock().delta_time;
-    Ref<Animation> self(this);
-    for (size_t i = 0; i < states_.size(); ++i) {
-        if (!states_[i].enabled) continue;
-        advance(states_[i], dt);
-        if (!self) return;
-    }
+    if (!advance_playing(world().clock().delta_time)) return;
     if (animate_only_while_visible) {
         // Visibility is as of the last drawn frame: the renderer decides it after this step.
         visible_ = false;

@@ -1,9 +1,11 @@
 // The clip animation player: clips by name, play, cross-fade, stop, "is anything playing", and
 // per-clip states with length, speed and time. A clip's length over its speed is how long it
 // plays; scripts use that to pace shots and reloads. Curves move objects below the player;
-// events call handlers by name at normalised times.
+// events call handlers by name at normalised times. A player that is switched off (its object
+// deactivated or the component disabled) stops every clip.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -58,18 +60,29 @@ public:
 
     void awake() override;
     void on_enable() override;
+    void on_disable() override;
+    void start() override;
     void presentation_update() override;
 
 private:
     void build_states();
     void warn_unknown(const std::string& name);
+    void owe_frame_if_waiting();
     std::vector<std::string> warned_;
     void advance(AnimationState& s, float dt);
+    // Advances every playing clip; false when an event's handler destroyed the player.
+    bool advance_playing(float dt);
     void apply_curves();
 
     std::vector<AnimationState> states_;
     std::string current_;
     bool visible_ = true;
+    // The engine advances a player only from its first frame on; a clip played before that, in a
+    // frame whose clips have yet to advance (the object was switched on in that frame), is owed
+    // that frame, as a running player would count it.
+    bool running_ = false;
+    float owed_time_ = 0;
+    int64_t owed_frame_ = 0;
 };
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 // The kit's grenade and the timed remover.
 #include "platform/fp_kit_grenade.h"
 
+#include <algorithm>
+
 #include "platform/physics.h"
 #include "platform/world.h"
 
@@ -13,7 +15,13 @@ void Grenade::describe(ClassBuilder<Grenade>& b) {
         .handler("Explode", &Grenade::Explode);
 }
 
-void Grenade::start() { invoke("Explode", fuse); }
+void Grenade::awake() { made_at_ = world().time(); }
+
+// The fuse burns from the moment the grenade was made (it left the hand), not from its first
+// frame; it is read here so that whoever made the copy may still set it.
+void Grenade::start() {
+    invoke("Explode", std::max(fuse - static_cast<float>(world().time() - made_at_), 0.0f));
+}
 
 void Grenade::on_collision_enter(const Collision& collision) {
     if (impact_speed > 0 && collision.relative_velocity.length() >= impact_speed) Explode();

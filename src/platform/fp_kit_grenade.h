@@ -17,12 +17,14 @@ public:
     float impact_speed = 0;
     Ref<GameObject> explosion;
 
+    void awake() override;
     void start() override;
     void on_collision_enter(const Collision& collision) override;
     void Explode();
 
 private:
     bool exploded_ = false;
+    double made_at_ = 0;
 };
 
 class TimedRemoval : public Component {

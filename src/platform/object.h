@@ -103,6 +103,9 @@ public:
     bool destroy_pending() const { return destroy_pending_; }
     // Roots marked persistent outlive scene loads.
     bool persistent() const { return persistent_; }
+    // The root of the copy (of a template or another object) that made this object, itself for
+    // that root; null for an object that was not made by a copy.
+    GameObject* copy_root() const { return copy_root_.get(); }
 
     // Tree.
     GameObject* parent() const { return parent_; }
@@ -191,6 +194,7 @@ private:
     bool destroy_pending_ = false;
     bool persistent_ = false;
     GameObject* parent_ = nullptr;
+    Ref<GameObject> copy_root_;
     std::vector<std::unique_ptr<GameObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;
     Vec3 local_position_;

@@ -92,6 +92,7 @@ Camera* World::main_camera() const {
 
 void World::begin_frame(float real_frame_time) {
     real_frame_time = std::max(real_frame_time, 0.0f);
+    clock_.presented = false;
     if (clock_.frame_count > 0) {
         clock_.unscaled_delta_time = real_frame_time;
         clock_.delta_time = real_frame_time * clock_.time_scale;
@@ -173,6 +174,7 @@ void World::run_list(std::vector<Component*>& list, void (Component::*hook)()) {
 void World::run_presentation() {
     run_list(lists_[presentation_list], &Component::presentation_update);
     for (auto& s : systems_) s->presentation_step(*this);
+    clock_.presented = true;
 }
 
 void World::end_frame() {
@@ -253,6 +255,9 @@ GameObject* World::instantiate(const GameObject& original, Vec3 position, Quat r
     CopyMap map;
     std::vector<std::pair<const Component*, Component*>> pairs;
     GameObject* copy = copy_tree(*this, original, nullptr, map, pairs);
+    std::vector<GameObject*> tree;
+    copy->collect_children(tree, true);
+    for (GameObject* o : tree) o->copy_root_ = copy;
     // Scene fields are copied; own fields keep the values a new component starts with.
     for (auto& [from, to] : pairs) {
         for (const FieldInfo& f : from->class_info().fields) {

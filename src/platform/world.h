@@ -36,6 +36,8 @@ struct Clock {
     double fixed_time = 0;
     int64_t frame_count = 0;
     bool in_fixed_step = false;
+    // This frame's presentation step has run; also true between frames.
+    bool presented = true;
 };
 
 // A scene load in the background: progress rises to 0.9 while the file is read, and the switch

@@ -49,7 +49,11 @@ public:
 private:
     void fill_slots();
     engine::GameObject* slot(int index) const;
-    void play_switch_sound();
+    int next_slot() const;
+    int previous_slot() const;
+    // Puts the current weapon away and draws the one in `index`; the next switch waits the
+    // interval.
+    void switch_to(int index, double now);
 };
 
 }  // namespace player

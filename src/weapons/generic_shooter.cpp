@@ -190,7 +190,13 @@ void genericShooter::aim1() {
 }
 
 void genericShooter::granat() {
-    if (game_object().active_in_hierarchy() && !animation_playing()) start_routine(setThrowGrenade());
+    if (game_object().active_in_hierarchy() && !animation_playing()) start_throw();
+}
+
+// One throw at a time: a held button asks every frame, and a second routine would switch the
+// arm off in the middle of the next throw.
+void genericShooter::start_throw() {
+    if (!throwing_.running()) throwing_ = start_routine(setThrowGrenade());
 }
 
 // ---- every frame --------------------------------------------------------------------------
@@ -200,7 +206,7 @@ void genericShooter::update() {
     engine::World& w = world();
     float dt = w.delta_time();
     zoom_cameras(dt);
-    if (w.input().button("ThrowGrenade") && !animation_playing()) start_routine(setThrowGrenade());
+    if (w.input().button("ThrowGrenade") && !animation_playing()) start_throw();
     engine::GameObject& model = game_object();
     if (retract) {
         canaim = false;

@@ -112,9 +112,11 @@ private:
     void aim_or_hip(float dt);
     void empty_or_reload();
     void play_on(engine::AudioSource* source, const engine::AudioClip* clip);
+    void start_throw();
 
     bool checked_ = false;
     bool usable_ = true;
+    engine::RoutineHandle throwing_;
 };
 
 }  // namespace weapons
