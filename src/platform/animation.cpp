@@ -2,6 +2,7 @@
 #include "platform/animation.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/mesh_renderer.h"
 #include "platform/world.h"
@@ -187,8 +188,11 @@ void Animation::advance(AnimationState& s, float dt) {
     }
     float len = s.length();
     if (s.loop && len > 0) {
-        while (s.time >= len) s.time -= len;
-        while (s.time < 0) s.time += len;
+        // One division, not repeated subtraction: at a huge speed subtracting the length no longer
+        // changes the time, and a loop over it would never end.
+        s.time = std::fmod(s.time, len);
+        if (s.time < 0) s.time += len;
+        if (!(s.time >= 0 && s.time < len)) s.time = 0;
     } else if (s.time >= len || s.time < 0) {
         s.time = clamp(s.time, 0.0f, len);
         s.enabled = false;

@@ -229,3 +229,21 @@ TEST_F(AnimationTest, AClipPlayedAsItsObjectIsSwitchedOnKeepsStepWithARunningOne
 }
 
 }  // namespace
+
+namespace {
+
+// A looping clip at a speed that no repeated subtraction can bring back into its length, forward
+// and backward, ends each frame inside the clip instead of hanging the frame.
+TEST_F(AnimationTest, ALoopingClipAtAHugeSpeedStaysInsideItsLength) {
+    for (float speed : {1e30f, -1e30f, 3.4e38f, 12345.678f}) {
+        anim->state("idle")->speed = speed;
+        ASSERT_TRUE(anim->play("idle"));
+        world->step_frames(3);
+        float t = anim->state("idle")->time;
+        EXPECT_GE(t, 0.0f) << speed;
+        EXPECT_LT(t, 1.0f) << speed;
+        EXPECT_TRUE(anim->is_playing("idle")) << speed;
+    }
+}
+
+}  // namespace
