@@ -126,6 +126,7 @@ ScenarioRunner::ScenarioRunner(ScenarioOptions options, std::ostream& out)
 }
 
 ScenarioRunner::~ScenarioRunner() {
+    world_->prefs().checkpoint();
     world_.reset();
     if (!temp_dir_.empty()) {
         std::error_code ec;
