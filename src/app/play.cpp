@@ -168,7 +168,7 @@ int run_play(const std::vector<std::string>& args) {
         }
         std::printf("play: saved %s\n", o.screenshot.string().c_str());
     }
-    world->prefs().flush();
+    world->prefs().checkpoint();
     return 0;
 }
 

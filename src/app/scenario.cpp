@@ -149,7 +149,8 @@ ScenarioRunner::ScenarioRunner(ScenarioOptions options, std::ostream& out)
 }
 
 ScenarioRunner::~ScenarioRunner() {
-    // The world's last flush goes into the folder before it is removed.
+    // The last unsaved values reach the store's file before the world and its folder go.
+    world_->prefs().checkpoint();
     world_.reset();
     temp_.reset();
 }

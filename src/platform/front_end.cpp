@@ -75,7 +75,13 @@ bool FrontEnd::poll_events() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
-            case SDL_QUIT: quit_ = true; break;
+            case SDL_QUIT:
+                quit_ = true;
+                world_.prefs().checkpoint();
+                break;
+            // A phone may end an app in the background without warning: save on the way there.
+            case SDL_APP_WILLENTERBACKGROUND:
+            case SDL_APP_TERMINATING: world_.prefs().checkpoint(); break;
             case SDL_WINDOWEVENT: handle_window_event(e); break;
             case SDL_CONTROLLERDEVICEADDED:
                 if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) {

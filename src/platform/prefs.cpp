@@ -33,6 +33,8 @@ constexpr int format_version = 1;
 constexpr off_t max_file_size = off_t{4} << 20;
 // As many links as the kernel follows in one path.
 constexpr int max_link_hops = 40;
+// Seconds of real time between two flushes outside checkpoints.
+constexpr double flush_interval = 1.0;
 
 using Values = std::map<std::string, PrefValue, std::less<>>;
 
@@ -364,13 +366,20 @@ bool sync_folder(const fs::path& folder, std::string& error) {
 
 Prefs::Prefs(Log& log) : log_(&log) {}
 
-bool Prefs::open(const fs::path& file) {
+void Prefs::start_over(const fs::path& file) {
+    checkpoint();
     path_ = file;
     target_ = file;
     values_.clear();
     dirty_ = false;
     memory_only_ = false;
     last_flush_error_.clear();
+    last_flush_time_.reset();
+    flushed_since_due_check_ = false;
+}
+
+bool Prefs::open(const fs::path& file) {
+    start_over(file);
 
     std::string why;
     if (!follow_links(file, target_, why)) {
@@ -408,14 +417,7 @@ bool Prefs::open(const fs::path& file) {
     return true;
 }
 
-void Prefs::open_in_memory() {
-    path_.clear();
-    target_.clear();
-    values_.clear();
-    dirty_ = false;
-    memory_only_ = false;
-    last_flush_error_.clear();
-}
+void Prefs::open_in_memory() { start_over({}); }
 
 std::string Prefs::shown_path() const {
     if (target_ == path_) return quoted(path_);
@@ -517,7 +519,24 @@ void Prefs::set(std::string_view key, PrefValue value) {
     }
 }
 
+bool Prefs::checkpoint() { return !dirty_ || flush(); }
+
+void Prefs::flush_if_due(double now_seconds) {
+    if (flushed_since_due_check_) {
+        last_flush_time_ = now_seconds;
+        flushed_since_due_check_ = false;
+    }
+    if (!dirty_) return;
+    if (last_flush_time_ && now_seconds - *last_flush_time_ < flush_interval) return;
+    flush();
+    last_flush_time_ = now_seconds;
+    flushed_since_due_check_ = false;
+}
+
 bool Prefs::flush() {
+    // A failed flush counts too, so that a location that stays unwritable is retried once a
+    // second rather than every frame.
+    flushed_since_due_check_ = true;
     if (path_.empty()) {
         dirty_ = false;
         return true;
@@ -545,6 +564,7 @@ bool Prefs::flush() {
         ::unlink(temp.c_str());
         return fail_flush(error);
     }
+    ++durable_writes_;
     if (!sync_folder(folder, error)) return fail_flush(error);
     if (!last_flush_error_.empty()) {
         log_->info("prefs: saved " + shown_path() + " again");

@@ -1,5 +1,6 @@
 // The preference store: 32-bit ints and floats under case-sensitive string keys, kept in one JSON
 // file that is replaced atomically, so that a crash at any instant leaves the old or the new file.
+// Writes are seen at once; the file is written at checkpoints and at most once a second besides.
 // Depends on the log; the default location comes from SDL.
 #pragma once
 
@@ -30,6 +31,7 @@ public:
     // log, and the store starts empty. When it cannot be renamed aside, or the path holds no
     // regular file (a folder, FIFO, device or socket), the path is left exactly as it is and the
     // store keeps its values in memory only for this run. Returns false in all these cases.
+    // Changes not yet saved to the file open before are saved there first.
     bool open(const std::filesystem::path& file);
     // No file at all: flush does nothing.
     void open_in_memory();
@@ -57,6 +59,18 @@ public:
     // refuses quietly (open has said why) and stays dirty.
     bool flush();
 
+    // A checkpoint (scene switch, pause, mission end, the app going to the background, quitting):
+    // flushes now when anything changed. Returns whether the values are durable.
+    bool checkpoint();
+
+    // Called at the end of every frame with the real (unscaled) time in seconds: flushes when
+    // anything changed and a second has passed since the last flush, so that a fight writing a
+    // key every frame does not wait on the disk every frame. Any flush restarts the second.
+    void flush_if_due(double now_seconds);
+
+    // How many times the file has been replaced since this store was made.
+    int64_t durable_writes() const { return durable_writes_; }
+
     // Empty for an in-memory store.
     const std::filesystem::path& path() const { return path_; }
 
@@ -77,6 +91,8 @@ private:
 
     // `seen` is empty when the path could not be looked at.
     void set_aside(std::string_view reason, std::optional<FileId> seen);
+    // Saves what changed, then forgets the old file and its values.
+    void start_over(const std::filesystem::path& file);
     void keep_in_memory_only(const std::string& what);
     std::string shown_path() const;
     void remove_stale_temp_files() const;
@@ -92,6 +108,11 @@ private:
     // The last flush error, so that a location that stays unwritable is reported once, not at
     // every frame.
     std::string last_flush_error_;
+    int64_t durable_writes_ = 0;
+    // The clock of flush_if_due at the last flush it knows of; a flush from elsewhere is timed by
+    // the next call.
+    std::optional<double> last_flush_time_;
+    bool flushed_since_due_check_ = false;
 };
 
 }  // namespace engine

@@ -189,7 +189,7 @@ void World::end_frame() {
     }
     switch_scene_if_requested();
     for (auto& s : systems_) s->end_of_frame(*this);
-    if (prefs_.dirty()) prefs_.flush();
+    prefs_.flush_if_due(clock_.unscaled_time);
 }
 
 // ---- objects ------------------------------------------------------------------------------
@@ -730,6 +730,7 @@ void World::load_scene_file_now(const std::filesystem::path& file, const std::st
         active_scene_ = scene_name;
     });
     for (auto& s : systems_) s->scene_loaded(*this);
+    prefs_.checkpoint();
 }
 
 }  // namespace engine

@@ -86,6 +86,7 @@ void playercontroller::konec() {
     show(1, false);
     show(2, false);
     show(3, true);
+    prefs.checkpoint();
 }
 
 void playercontroller::pause() {
@@ -97,6 +98,7 @@ void playercontroller::pause() {
     show(0, !was_paused);
     show(1, was_paused);
     show(2, was_paused);
+    w.prefs().checkpoint();
 }
 
 void playercontroller::options() {

@@ -206,6 +206,7 @@ void playercontroller::death_test() {
     } else {
         w.log().error("message \"smrt\" has no receiver: the player object has no parent");
     }
+    w.prefs().checkpoint();
     w.destroy(&self);
 }
 
