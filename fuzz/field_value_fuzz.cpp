@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "fuzz_support.h"
-#include "platform/class_info.h"
-#include "platform/json_text.h"
+#include "platform/core/class_info.h"
+#include "platform/core/json_text.h"
 
 namespace {
 

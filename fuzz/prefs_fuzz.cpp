@@ -12,7 +12,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "platform/prefs.h"
+#include "platform/core/prefs.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "app/scenario.h"
 #include "fuzz_support.h"
-#include "platform/json_text.h"
+#include "platform/core/json_text.h"
 
 namespace {
 

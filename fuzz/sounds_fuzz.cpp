@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "fuzz_support.h"
-#include "platform/json_text.h"
-#include "platform/sound_synth.h"
+#include "platform/core/json_text.h"
+#include "platform/audio/sound_synth.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "app/commands.h"
 #include "app/game_setup.h"
 #include "app/scenario.h"
-#include "platform/presentation.h"
-#include "platform/world.h"
+#include "platform/ui/labels.h"
+#include "platform/core/world.h"
 
 namespace app {
 

@@ -12,10 +12,11 @@
 #include <stdexcept>
 
 #include "app/game_setup.h"
-#include "platform/json_text.h"
-#include "platform/presentation.h"
-#include "platform/touch_controls_ui.h"
-#include "platform/ui_controls.h"
+#include "platform/core/json_text.h"
+#include "platform/ui/labels.h"
+#include "platform/audio/audio_source.h"
+#include "platform/ui/touch_controls.h"
+#include "platform/ui/controls.h"
 
 namespace app {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/temp_folder.h"
-#include "platform/world.h"
+#include "platform/core/world.h"
 
 namespace app {
 

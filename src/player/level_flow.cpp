@@ -1,6 +1,6 @@
 // playercontroller's mission flow: kill goal and counter, monsters and boxes at the start, the
 // blinking hint, win, pause, the pause-menu pages and leaving the level.
-#include "platform/world.h"
+#include "platform/core/world.h"
 #include "player/player_controller.h"
 
 namespace player {

@@ -1,10 +1,10 @@
 // The pickup boxes.
 #include "player/pickups.h"
 
-#include "platform/fp_kit_fields.h"
-#include "platform/mesh_renderer.h"
-#include "platform/physics.h"
-#include "platform/world.h"
+#include "platform/kit/fields.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/physics/physics.h"
+#include "platform/core/world.h"
 #include "player/player_controller.h"
 #include "weapons/generic_shooter.h"
 

@@ -3,7 +3,7 @@
 // disappears at once and is removed a second later.
 #pragma once
 
-#include "platform/class_info.h"
+#include "platform/core/class_info.h"
 
 namespace player {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "platform/world.h"
+#include "platform/core/world.h"
 
 namespace player {
 

@@ -2,7 +2,7 @@
 #include "player/weapon_selector.h"
 
 #include "menus/pref_keys.h"
-#include "platform/world.h"
+#include "platform/core/world.h"
 
 namespace player {
 

@@ -1,9 +1,9 @@
 // The reference firearm.
 #include "weapons/generic_shooter.h"
 
-#include "platform/fp_kit_hitscan_firer.h"
-#include "platform/physics.h"
-#include "platform/world.h"
+#include "platform/kit/hitscan_firer.h"
+#include "platform/physics/physics.h"
+#include "platform/core/world.h"
 #include "player/player_controller.h"
 #include "player/weapon_selector.h"
 
@@ -227,7 +227,7 @@ void genericShooter::update() {
 
 void genericShooter::zoom_cameras(float dt) {
     float t = engine::clamp01(2 * dt);
-    if (engine::Camera* main = world().main_camera())
+    if (engine::Camera* main = engine::main_camera(world()))
         main->field_of_view = engine::lerp(main->field_of_view, nextField, t);
     if (weaponcamera) weaponcamera->field_of_view = engine::lerp(weaponcamera->field_of_view, weaponnextfield, t);
 }

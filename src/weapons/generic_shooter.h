@@ -4,10 +4,11 @@
 // while a grenade is thrown.
 #pragma once
 
-#include "platform/animation.h"
-#include "platform/class_info.h"
-#include "platform/presentation.h"
-#include "platform/routine.h"
+#include "platform/anim/animation.h"
+#include "platform/core/class_info.h"
+#include "platform/audio/audio_source.h"
+#include "platform/render/camera.h"
+#include "platform/core/routine.h"
 
 namespace player {
 class playercontroller;

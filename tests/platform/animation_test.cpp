@@ -1,5 +1,5 @@
 // The clip animation player: how long clips play at their speed, cross-fades, curves and events.
-#include "platform/animation.h"
+#include "platform/anim/animation.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/mesh_renderer.h"
+#include "platform/render/mesh_renderer.h"
 #include "support/test_world.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Numbers at the edges of what the registration tables accept: handler arguments held to the int
 // range, floats that do not fit a float, and the ranges a table gives its fields.
-#include "platform/class_info.h"
+#include "platform/core/class_info.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <limits>
 
-#include "platform/fp_kit_fields.h"
-#include "platform/fp_kit_hitscan_firer.h"
-#include "platform/ui_geometry.h"
+#include "platform/kit/fields.h"
+#include "platform/kit/hitscan_firer.h"
+#include "platform/ui/geometry.h"
 #include "support/test_world.h"
 #include "weapons/generic_shooter.h"
 

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <limits>
 
-#include "platform/presentation.h"
-#include "platform/scene_loader.h"
+#include "platform/ui/labels.h"
+#include "platform/core/scene_loader.h"
 #include "support/test_world.h"
 
 namespace {

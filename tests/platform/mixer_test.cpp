@@ -1,7 +1,7 @@
 // The software mixer, driven by the engine loop with no audio device: pitch resamples (a clip at
 // pitch 2 ends in half its length), the listener volume scales the output, loops and one-shots
 // sound for as long as the sources' state says they play, and recipes fill the content's clips.
-#include "platform/mixer.h"
+#include "platform/audio/mixer.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/presentation.h"
-#include "platform/sound_synth.h"
+#include "platform/audio/audio_source.h"
+#include "platform/audio/sound_synth.h"
 #include "support/test_world.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // The preference store: reads, types, durability round trips, corrupt files set aside, write
 // failures, and a writer killed at random moments that must leave the old or the new file.
-#include "platform/prefs.h"
+#include "platform/core/prefs.h"
+#include "platform/devices/paths.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -922,11 +923,12 @@ TEST_F(PrefsTest, DefaultPathComesFromTheEnvironmentOrSdl) {
     EnvGuard prefs_env("SIXTYHUNTS_PREFS");
     EnvGuard data_home("XDG_DATA_HOME");
     ::setenv("SIXTYHUNTS_PREFS", (dir / "from-env.json").c_str(), 1);
-    EXPECT_EQ(Prefs::default_path(), dir / "from-env.json");
+    EXPECT_EQ(Prefs::default_path(engine::preference_folder()), dir / "from-env.json");
 
     ::unsetenv("SIXTYHUNTS_PREFS");
     ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
-    EXPECT_EQ(Prefs::default_path(), dir / "sixtyhunts" / "sixtyhunts" / "prefs.json");
+    EXPECT_EQ(Prefs::default_path(engine::preference_folder()),
+              dir / "sixtyhunts" / "sixtyhunts" / "prefs.json");
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/front_end.h"
-#include "platform/screen_capture.h"
+#include "platform/devices/front_end.h"
+#include "platform/render/screen_capture.h"
 #include "render_window.h"
 #include "support/test_world.h"
 

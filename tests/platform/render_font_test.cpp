@@ -10,10 +10,10 @@
 #include <functional>
 #include <iterator>
 
-#include "platform/assets.h"
-#include "platform/font.h"
-#include "platform/front_end.h"
-#include "platform/log.h"
+#include "platform/core/assets.h"
+#include "platform/ui/font.h"
+#include "platform/devices/front_end.h"
+#include "platform/core/log.h"
 #include "render_window.h"
 #include "support/test_world.h"
 

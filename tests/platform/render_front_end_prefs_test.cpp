@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/front_end.h"
+#include "platform/devices/front_end.h"
 #include "support/test_world.h"
 
 namespace {

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
-#include "platform/font.h"
-#include "platform/front_end.h"
-#include "platform/log.h"
-#include "platform/ui_draw_list.h"
+#include "platform/ui/font.h"
+#include "platform/devices/front_end.h"
+#include "platform/core/log.h"
+#include "platform/ui/draw_list.h"
 #include "render_window.h"
 #include "support/test_world.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/front_end.h"
+#include "platform/devices/front_end.h"
 
 namespace testing_support {
 

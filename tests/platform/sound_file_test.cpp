@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/sound_synth.h"
+#include "platform/audio/sound_synth.h"
 #include "support/test_world.h"
 
 namespace {

@@ -8,7 +8,8 @@
 #include <string>
 
 #include "menus/pref_keys.h"
-#include "platform/presentation.h"
+#include "platform/ui/labels.h"
+#include "platform/audio/audio_source.h"
 #include "player/player_controller.h"
 #include "support/test_world.h"
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/mesh_renderer.h"
+#include "platform/render/mesh_renderer.h"
 #include "player/pickups.h"
 #include "weapons/range_weapons_fixture.h"
 

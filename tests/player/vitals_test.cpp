@@ -7,7 +7,8 @@
 #include <limits>
 
 #include "app/fixture_receiver.h"
-#include "platform/presentation.h"
+#include "platform/ui/labels.h"
+#include "platform/audio/audio_source.h"
 #include "player/player_controller.h"
 #include "support/test_world.h"
 

@@ -2,7 +2,7 @@
 // interval, a switch waiting for a reload, putting the weapon away on a ladder, the ammo line.
 #include <gtest/gtest.h>
 
-#include "platform/presentation.h"
+#include "platform/ui/labels.h"
 #include "player/weapon_selector.h"
 #include "support/test_world.h"
 

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "platform/mixer.h"
-#include "platform/presentation.h"
-#include "platform/sound_synth.h"
+#include "platform/audio/mixer.h"
+#include "platform/audio/audio_source.h"
+#include "platform/audio/sound_synth.h"
 #include "player/player_controller.h"
 #include "support/test_world.h"
 

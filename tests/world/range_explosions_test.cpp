@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/fp_kit_grenade.h"
+#include "platform/kit/grenade.h"
 #include "player/camera_rotate.h"
 #include "weapons/range_weapons_fixture.h"
 #include "world/explosions.h"
