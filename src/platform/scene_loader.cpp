@@ -141,11 +141,43 @@ private:
         fail(where, "objects nested deeper than " + std::to_string(max_object_depth) + " levels");
     }
 
-    // `depth` is the level the new object takes below its root (1 for a root).
+    // `depth` is the level the new object takes below its root (1 for a root). The recursion
+    // keeps its frame small and holds a level of the world's loading budget, which templates
+    // that load meanwhile share, so nested files together cannot run it deep.
     GameObject* build_object(const Json& entry, GameObject* parent, int depth) {
-        std::string where = "object under \"" + (parent ? parent->path() : std::string("(root)")) + "\"";
+        LoadingLevel level(world_);
+        if (level.too_deep()) fail_too_deep(where_under(parent));
+        GameObject* object = make_object(entry, parent, depth);
+        read_object(entry, *object);
+        if (entry.contains("children")) {
+            const Json& children = entry["children"];
+            if (!children.is_array()) fail(object_where(*object), "\"children\" must be a list");
+            for (const Json& child : children) build_object(child, object, depth + 1);
+        }
+        return object;
+    }
+
+    struct LoadingLevel {
+        explicit LoadingLevel(World& world) : world_(world), level_(world.enter_loading_level()) {}
+        ~LoadingLevel() { world_.leave_loading_level(); }
+        LoadingLevel(const LoadingLevel&) = delete;
+        LoadingLevel& operator=(const LoadingLevel&) = delete;
+        bool too_deep() const { return level_ > max_object_depth; }
+        World& world_;
+        int level_;
+    };
+
+    static std::string object_where(const GameObject& object) {
+        return "object \"" + object.path() + "\"";
+    }
+    static std::string where_under(const GameObject* parent) {
+        return "object under \"" + (parent ? parent->path() : std::string("(root)")) + "\"";
+    }
+
+    // The object of an entry, new or copied from a template, before its own keys are read.
+    GameObject* make_object(const Json& entry, GameObject* parent, int depth) {
+        std::string where = where_under(parent);
         if (!entry.is_object()) fail(where, "an object entry must be a JSON object");
-        if (depth > max_object_depth) fail_too_deep(where);
         for (auto& [key, value] : entry.items()) {
             if (std::find(std::begin(object_keys), std::end(object_keys), key) == std::end(object_keys))
                 fail(where, "unknown key \"" + key + "\"");
@@ -160,39 +192,42 @@ private:
                             : (as_template_ ? world_.create_template_object(name)
                                             : world_.create_object(name, nullptr));
         }
+        // Recorded at once, so that a failure further on takes a half-built root away too.
         if (!parent) roots_.push_back(object);
-        where = "object \"" + object->path() + "\"";
+        return object;
+    }
+
+    void read_object(const Json& entry, GameObject& object) {
+        std::string where = object_where(object);
         if (entry.contains("name")) {
             if (!entry["name"].is_string()) fail(where, "\"name\" must be a string");
-            object->set_name(entry["name"].get<std::string>());
-            where = "object \"" + object->path() + "\"";
+            object.set_name(entry["name"].get<std::string>());
+            where = object_where(object);
         }
         if (entry.contains("tag")) {
             if (!entry["tag"].is_string()) fail(where, "\"tag\" must be a string");
-            object->set_tag(entry["tag"].get<std::string>());
+            object.set_tag(entry["tag"].get<std::string>());
         }
         if (entry.contains("layer")) {
             if (!entry["layer"].is_number_integer()) fail(where, "\"layer\" must be a whole number");
-            object->set_layer(entry["layer"].get<int>());
+            object.set_layer(entry["layer"].get<int>());
         }
         if (entry.contains("active")) {
             if (!entry["active"].is_boolean()) fail(where, "\"active\" must be true or false");
-            object->set_active(entry["active"].get<bool>());
+            object.set_active(entry["active"].get<bool>());
         }
         if (entry.contains("persistent")) {
             if (!entry["persistent"].is_boolean()) fail(where, "\"persistent\" must be true or false");
-            if (entry["persistent"].get<bool>()) world_.dont_destroy_on_load(object);
+            if (entry["persistent"].get<bool>()) world_.dont_destroy_on_load(&object);
         }
-        if (entry.contains("position")) object->set_local_position(vec3(entry["position"], "position", *this, where));
-        if (entry.contains("rotation")) object->set_local_euler_angles(vec3(entry["rotation"], "rotation", *this, where));
-        if (entry.contains("scale")) object->set_local_scale(vec3(entry["scale"], "scale", *this, where));
-        if (entry.contains("components")) add_components(entry["components"], *object, where);
-        if (entry.contains("overrides")) add_overrides(entry["overrides"], *object, where);
-        if (entry.contains("children")) {
-            if (!entry["children"].is_array()) fail(where, "\"children\" must be a list");
-            for (const Json& child : entry["children"]) build_object(child, object, depth + 1);
-        }
-        return object;
+        if (entry.contains("position"))
+            object.set_local_position(vec3(entry["position"], "position", *this, where));
+        if (entry.contains("rotation"))
+            object.set_local_euler_angles(vec3(entry["rotation"], "rotation", *this, where));
+        if (entry.contains("scale"))
+            object.set_local_scale(vec3(entry["scale"], "scale", *this, where));
+        if (entry.contains("components")) add_components(entry["components"], object, where);
+        if (entry.contains("overrides")) add_overrides(entry["overrides"], object, where);
     }
 
     // A copy of a template: in the scene, or in the template store when this file is a template

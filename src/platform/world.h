@@ -188,6 +188,10 @@ public:
     void begin_staging();
     void end_staging(const std::vector<GameObject*>& new_roots);
     GameObject* create_template_object(std::string name);
+    // The loader's recursion, counted across the templates that load while another file is
+    // read: each object being built holds a level until its children are built.
+    int enter_loading_level() { return ++loading_levels_; }
+    void leave_loading_level() { --loading_levels_; }
     // Copies a template into the template store: a template of its own when no parent is given,
     // otherwise a part of the template being built under `template_parent`.
     GameObject* copy_template(const GameObject& original, GameObject* template_parent);
@@ -266,6 +270,7 @@ private:
     std::vector<Component*> lists_[list_count];
     bool lists_dirty_ = false;
     int staging_ = 0;
+    int loading_levels_ = 0;
     double fixed_accumulator_ = 0;
 
     std::vector<std::unique_ptr<TimedCall>> calls_;

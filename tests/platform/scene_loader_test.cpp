@@ -4,8 +4,10 @@
 #include "platform/scene_loader.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <fstream>
+#include <functional>
 
 #include "platform/json_text.h"
 #include "platform/presentation.h"
@@ -507,6 +509,51 @@ TEST(NestingTest, CopiesOfDeepTemplatesStopAtTheObjectDepthLimit) {
     world->load_scene_file_now(content.scene("empty", scene_of("")), "empty");
     EXPECT_FALSE(old_bottom);
     EXPECT_TRUE(world->roots().empty());
+}
+
+// Runs `work` on a thread with a stack of `bytes`, and waits for it.
+void run_on_small_stack(size_t bytes, const std::function<void()>& work) {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, bytes);
+    pthread_t thread;
+    auto trampoline = [](void* f) -> void* {
+        (*static_cast<const std::function<void()>*>(f))();
+        return nullptr;
+    };
+    ASSERT_EQ(
+        pthread_create(&thread, &attributes, trampoline, const_cast<std::function<void()>*>(&work)),
+        0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+TEST(NestingTest, TheLongestChainOfTheDeepestTemplatesIsRefusedOnASmallStack) {
+    // Templates nested as deep as the JSON limit lets them, each instancing the next at its
+    // deepest object, in as long a chain as is allowed: the loader's recursion at its worst. A
+    // phone's game thread may have little stack; this must fit in 2 MB even in a sanitizer build.
+    const int levels = (max_json_depth - 2) / 2;
+    ScratchContent content;
+    for (int i = 0; i < max_template_nesting; ++i) {
+        bool last = i + 1 == max_template_nesting;
+        content.templ(
+            "t" + std::to_string(i),
+            nested_objects(levels,
+                           last ? "" : "{\"instance\": \"t" + std::to_string(i + 1) + "\"}"));
+    }
+    auto good = content.scene("good", scene_of(R"({"name": "Good"})"));
+    auto scene = content.scene("s", scene_of(R"({"instance": "t0"})"));
+    auto world = content.world();
+    world->load_scene_file_now(good, "good");
+    run_on_small_stack(2 << 20, [&] {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            WorldSnapshot before(*world);
+            expect_refused(*world, scene,
+                           {"objects nested deeper than " + std::to_string(max_object_depth)});
+            EXPECT_EQ(WorldSnapshot(*world), before);
+        }
+    });
+    EXPECT_NE(world->find_path("Good"), nullptr);
 }
 
 // ---- a scene that fails halfway ----------------------------------------------------------------
