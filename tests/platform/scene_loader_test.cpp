@@ -195,6 +195,30 @@ TEST(TemplateStoreTest, ATemplateWhoseRootIsAnInstanceStaysInTheStoreOverManyLoa
     EXPECT_EQ(world->templates().size(), 2u);
 }
 
+TEST(TemplateStoreTest, ADestroyedTemplateIsReadAgainOnItsNextUse) {
+    auto world = testing_support::quiet_world();
+    world->load_scene_now("template_root_instance_fixture");
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        GameObject* stored = world->template_named("fixture_label_instance");
+        ASSERT_NE(stored, nullptr);
+        Ref<GameObject> ref(stored);
+        world->destroy(stored);
+        world->step();
+        EXPECT_FALSE(ref);
+        EXPECT_NE(world->find_path("Labelled crate"), nullptr);  // copies are separate
+        GameObject* again = world->template_named("fixture_label_instance");
+        ASSERT_NE(again, nullptr);
+        bool in_store = false;
+        for (const auto& t : world->templates()) in_store = in_store || t.get() == again;
+        EXPECT_TRUE(in_store);
+        EXPECT_EQ(text_of(again), "from the instance");
+        world->reload_scene();
+        world->step_frames(2);
+        EXPECT_EQ(text_of(world->find_path("Holder/Labelled crate")), "from the instance");
+    }
+}
+
 TEST(TemplateStoreTest, InstancesInsideATemplateAreTemplateObjectsToo) {
     ScratchContent content;
     content.templ(
