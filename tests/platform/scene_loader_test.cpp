@@ -365,6 +365,29 @@ TEST(NestingTest, ASceneNestedPastTheJsonLimitIsRefusedAndOneJustUnderLoads) {
     EXPECT_NE(world->find_path(nested_path(deepest)), nullptr);
 }
 
+TEST(NestingTest, AMillionDeepListInATemplateIsRefusedAtOnceAndInTheBackground) {
+    ScratchContent content;
+    const int depth = 1000000;
+    auto deep = content.templ(
+        "deep", R"({"name": "Deep", "components": [{"class": "Text", "fields": {"text": )" +
+                    std::string(depth, '[') + std::string(depth, ']') + "}}]}");
+    auto good =
+        content.scene("good", scene_of(R"({"name": "Good", "components": [{"class": "Text"}]})"));
+    auto bad =
+        content.scene("bad", scene_of(R"({"name": "Holder", "children": [{"instance": "deep"}]})"));
+    auto world = content.world();
+    world->load_scene_file_now(good, "good");
+    WorldSnapshot before(*world);
+    expect_refused(*world, bad, {deep.string(), "nesting deeper"});
+    EXPECT_EQ(WorldSnapshot(*world), before);
+    auto op = world->load_scene_async("bad");
+    ASSERT_TRUE(op);
+    world->step_frames(2);
+    EXPECT_TRUE(op->failed);
+    EXPECT_TRUE(world->log().contains(deep.string()));
+    EXPECT_EQ(WorldSnapshot(*world), before);
+}
+
 TEST(NestingTest, TemplateCyclesAreRefusedWithTheChain) {
     struct Case {
         const char* label;
