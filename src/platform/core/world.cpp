@@ -215,8 +215,11 @@ void World::end_staging(const std::vector<GameObject*>& new_roots) {
 }
 
 static GameObject* copy_tree(World& world, const GameObject& original, GameObject* parent,
-                             CopyMap& map, std::vector<std::pair<const Component*, Component*>>& pairs) {
-    GameObject* copy = world.create_object(original.name(), parent);
+                             bool into_templates, CopyMap& map,
+                             std::vector<std::pair<const Component*, Component*>>& pairs) {
+    // Children of a template object are template objects themselves.
+    GameObject* copy = into_templates && !parent ? world.create_template_object(original.name())
+                                                 : world.create_object(original.name(), parent);
     copy->set_tag(original.tag());
     copy->set_layer(original.layer());
     copy->set_active(original.active_self());
@@ -230,7 +233,32 @@ static GameObject* copy_tree(World& world, const GameObject& original, GameObjec
         map.map[c.get()] = cc;
         pairs.emplace_back(c.get(), cc);
     }
-    for (const auto& child : original.children()) copy_tree(world, *child, copy, map, pairs);
+    for (const auto& child : original.children()) copy_tree(world, *child, copy, false, map, pairs);
+    return copy;
+}
+
+GameObject* World::copy_object_tree(const GameObject& original, GameObject* parent,
+                                    bool into_templates) {
+    CopyMap map;
+    std::vector<std::pair<const Component*, Component*>> pairs;
+    GameObject* copy = copy_tree(*this, original, parent, into_templates, map, pairs);
+    // Scene fields are copied; own fields keep the values a new component starts with.
+    for (auto& [from, to] : pairs) {
+        for (const FieldInfo& f : from->class_info().fields) {
+            if (f.kind == FieldKind::scene) f.copy(*from, *to, map);
+        }
+    }
+    return copy;
+}
+
+GameObject* World::copy_template(const GameObject& original, GameObject* template_parent) {
+    assert(!template_parent || template_parent->template_);
+    begin_staging();
+    GameObject* copy = copy_object_tree(original, template_parent, true);
+    // Placed as a scene copy would be: the template's own position and rotation.
+    copy->set_position(original.position());
+    copy->set_rotation(original.rotation());
+    end_staging({});
     return copy;
 }
 
@@ -241,18 +269,11 @@ GameObject* World::instantiate(const GameObject& original, GameObject* parent) {
 GameObject* World::instantiate(const GameObject& original, Vec3 position, Quat rotation,
                                GameObject* parent) {
     begin_staging();
-    CopyMap map;
-    std::vector<std::pair<const Component*, Component*>> pairs;
-    GameObject* copy = copy_tree(*this, original, nullptr, map, pairs);
+    GameObject* copy = copy_object_tree(original, nullptr, false);
+    // Every object of the copy knows the copy's root, so a part can remove its whole copy.
     std::vector<GameObject*> tree;
     copy->collect_children(tree, true);
     for (GameObject* o : tree) o->copy_root_ = copy;
-    // Scene fields are copied; own fields keep the values a new component starts with.
-    for (auto& [from, to] : pairs) {
-        for (const FieldInfo& f : from->class_info().fields) {
-            if (f.kind == FieldKind::scene) f.copy(*from, *to, map);
-        }
-    }
     copy->set_position(position);
     copy->set_rotation(rotation);
     if (parent) copy->set_parent(parent, true);
@@ -324,6 +345,10 @@ void World::destroy_now(GameObject& object) {
     for (GameObject* o : tree) {
         for (auto& s : systems_) s->object_destroyed(*this, *o);
     }
+    // A template that goes leaves the store's index too, so that its name reads the file afresh.
+    if (object.template_ && !object.parent_)
+        std::erase_if(template_by_name_,
+                      [&](const auto& entry) { return entry.second == &object; });
     auto& list = object.parent_ ? object.parent_->children_
                                 : (object.template_ ? templates_ : roots_);
     auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &object; });
@@ -456,14 +481,25 @@ GameObject* World::template_named(const std::string& name) {
         log_.error("bad template name \"" + name + "\"");
         return nullptr;
     }
-    // Mark the name first so that a template that refers to itself does not recurse forever.
-    template_by_name_[name] = nullptr;
+    // Templates load the templates they use as they go: a name already on the way is a cycle,
+    // and a long chain is refused before it runs the loader's recursion deep.
+    std::string chain;
+    for (const std::string& t : templates_loading_) chain += t + " -> ";
+    chain += name;
+    if (std::find(templates_loading_.begin(), templates_loading_.end(), name) !=
+        templates_loading_.end())
+        throw SceneError("template cycle: " + chain);
+    if (templates_loading_.size() >= static_cast<size_t>(max_template_nesting))
+        throw SceneError("templates nested deeper than " + std::to_string(max_template_nesting) +
+                         ": " + chain);
+    templates_loading_.push_back(name);
     try {
         GameObject* root = load_template_file(*this, options_.content_dir / "templates" / (name + ".json"));
+        templates_loading_.pop_back();
         template_by_name_[name] = root;
         return root;
-    } catch (const SceneError& e) {
-        template_by_name_.erase(name);
+    } catch (...) {
+        templates_loading_.pop_back();
         throw;
     }
 }
@@ -637,7 +673,7 @@ int World::active_scene_index() const {
 bool World::valid_scene(const std::string& name) const {
     if (!valid_resource_name(name)) return false;
     std::error_code ec;
-    return std::filesystem::is_regular_file(options_.content_dir / "scenes" / (name + ".json"), ec);
+    return std::filesystem::is_regular_file(scene_file(name), ec);
 }
 
 bool World::load_scene(const std::string& name) { return load_scene_async(name) != nullptr; }
@@ -662,7 +698,23 @@ std::shared_ptr<AsyncOperation> World::load_scene_async(const std::string& name)
         scene_request_->operation->failed = true;
     }
     auto op = std::make_shared<AsyncOperation>();
-    scene_request_ = SceneRequest{name, op, false};
+    // The worker only reads and parses; every failure comes back as a message, never as an
+    // exception on its thread. Building the objects waits for the main thread.
+    auto parse = [file = scene_file(name)]() -> ParsedScene {
+        try {
+            return {read_json_file(file), {}};
+        } catch (const std::exception& e) {
+            return {Json(), e.what()};
+        }
+    };
+    std::future<ParsedScene> parsed;
+    try {
+        parsed = std::async(std::launch::async, parse);
+    } catch (const std::system_error&) {
+        // No thread to be had: the parse runs at the hand-over instead.
+        parsed = std::async(std::launch::deferred, parse);
+    }
+    scene_request_ = SceneRequest{name, op, std::move(parsed)};
     return op;
 }
 
@@ -674,8 +726,8 @@ void World::switch_scene_if_requested() {
     if (!scene_request_) return;
     SceneRequest& request = *scene_request_;
     // A background load shows its progress for a frame before the switch.
-    if (!request.parsed) {
-        request.parsed = true;
+    if (!request.progress_shown) {
+        request.progress_shown = true;
         request.operation->progress = 0.9f;
         return;
     }
@@ -683,7 +735,9 @@ void World::switch_scene_if_requested() {
     SceneRequest done = std::move(request);
     scene_request_.reset();
     try {
-        load_scene_now(done.name);
+        ParsedScene parsed = done.parsed.get();
+        if (!parsed.error.empty()) throw SceneError(parsed.error);
+        load_scene_json_now(parsed.data, scene_file(done.name), done.name);
         done.operation->progress = 1.0f;
     } catch (const SceneError& e) {
         log_.error(e.what());
@@ -701,20 +755,28 @@ void World::unload_scene_objects(const std::vector<Ref<GameObject>>& doomed) {
                     destroys_.end());
 }
 
+std::filesystem::path World::scene_file(const std::string& name) const {
+    return options_.content_dir / "scenes" / (name + ".json");
+}
+
 void World::load_scene_now(const std::string& name) {
     if (!valid_resource_name(name)) throw SceneError("bad scene name \"" + name + "\"");
-    load_scene_file_now(options_.content_dir / "scenes" / (name + ".json"), name);
+    load_scene_file_now(scene_file(name), name);
 }
 
 void World::load_scene_file_now(const std::filesystem::path& file, const std::string& scene_name) {
+    load_scene_json_now(read_json_file(file), file, scene_name);
+}
+
+void World::load_scene_json_now(const Json& data, const std::filesystem::path& source,
+                                const std::string& scene_name) {
     // The new scene is built before the old one goes, so that a broken file leaves the scene in
     // play as it was; the old objects are removed just before the new ones wake up.
-    Json data = read_json_file(file);
     std::vector<Ref<GameObject>> old_roots;
     for (auto& r : roots_) {
         if (!r->persistent_) old_roots.emplace_back(r.get());
     }
-    instantiate_scene_json(*this, data, file, [&] {
+    instantiate_scene_json(*this, data, source, [&] {
         unload_scene_objects(old_roots);
         active_scene_ = scene_name;
     });

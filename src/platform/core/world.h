@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,8 +39,9 @@ struct Clock {
     bool presented = true;
 };
 
-// A scene load in the background: progress rises to 0.9 while the file is read, and the switch
-// happens at the end of a frame, after which the operation is done.
+// A scene load in the background: the file is read and parsed on a worker thread, progress rises
+// to 0.9 meanwhile, and the switch happens at the end of a frame, after which the operation is
+// done (and failed, with the reason in the log, if the file was refused).
 struct AsyncOperation {
     float progress = 0;
     bool done = false;
@@ -146,8 +148,10 @@ public:
     template <class T>
     std::vector<T*> find_objects_of_type() const;
 
-    // Templates: loaded once from content/templates/<name>.json and kept for copies.
+    // Templates: loaded once from content/templates/<name>.json and kept for copies. They live in
+    // a store of their own, never in a scene, and outlast every scene switch.
     GameObject* template_named(const std::string& name);
+    const std::vector<std::unique_ptr<GameObject>>& templates() const { return templates_; }
 
     // Scenes.
     const std::vector<std::string>& build_list() const { return build_list_; }
@@ -163,6 +167,11 @@ public:
     // Loads a scene file straight away (tests and tools); throws SceneError on bad content.
     void load_scene_now(const std::string& name);
     void load_scene_file_now(const std::filesystem::path& file, const std::string& scene_name);
+    // What every load does once the file is parsed: builds the new scene, then removes the old
+    // one just before the new objects wake up. On a SceneError the scene in play is as it was and
+    // nothing of the new one remains.
+    void load_scene_json_now(const Json& data, const std::filesystem::path& source,
+                             const std::string& scene_name);
 
     // Messages to one object's handlers, used by GameObject and by UI bindings.
     bool call_handler(Component& component, std::string_view handler, const Value& arg);
@@ -180,6 +189,13 @@ public:
     void begin_staging();
     void end_staging(const std::vector<GameObject*>& new_roots);
     GameObject* create_template_object(std::string name);
+    // The loader's recursion, counted across the templates that load while another file is
+    // read: each object being built holds a level until its children are built.
+    int enter_loading_level() { return ++loading_levels_; }
+    void leave_loading_level() { --loading_levels_; }
+    // Copies a template into the template store: a template of its own when no parent is given,
+    // otherwise a part of the template being built under `template_parent`.
+    GameObject* copy_template(const GameObject& original, GameObject* template_parent);
 
     // Activation bookkeeping, called by GameObject and Component.
     void refresh_activation(GameObject& object);
@@ -195,10 +211,15 @@ private:
         Ref<Component> component;
         double due;
     };
+    struct ParsedScene {
+        Json data;
+        std::string error;  // why the file was refused; empty when it parsed
+    };
     struct SceneRequest {
         std::string name;
         std::shared_ptr<AsyncOperation> operation;
-        bool parsed = false;
+        std::future<ParsedScene> parsed;  // from the worker thread
+        bool progress_shown = false;
     };
 
     void begin_frame(float real_frame_time);
@@ -211,6 +232,9 @@ private:
     void end_frame();
     void flush_destroys();
     void switch_scene_if_requested();
+    std::filesystem::path scene_file(const std::string& name) const;
+    GameObject* copy_object_tree(const GameObject& original, GameObject* parent,
+                                 bool into_templates);
     void unload_scene_objects(const std::vector<Ref<GameObject>>& doomed);
     void set_activation(GameObject& object, bool parent_active);
     void component_became_live(Component& c);
@@ -238,6 +262,8 @@ private:
     std::vector<std::unique_ptr<GameObject>> roots_;
     std::vector<std::unique_ptr<GameObject>> templates_;
     std::map<std::string, GameObject*> template_by_name_;
+    // Names of the templates being loaded right now, outermost first.
+    std::vector<std::string> templates_loading_;
 
     std::vector<Component*> start_queue_;
     std::unordered_map<const ClassInfo*, std::vector<Component*>> live_by_class_;
@@ -245,6 +271,7 @@ private:
     std::vector<Component*> lists_[list_count];
     bool lists_dirty_ = false;
     int staging_ = 0;
+    int loading_levels_ = 0;
     double fixed_accumulator_ = 0;
 
     std::vector<std::unique_ptr<TimedCall>> calls_;
