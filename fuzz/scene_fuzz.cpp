@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "fuzz_support.h"
-#include "platform/json_text.h"
-#include "platform/scene_loader.h"
+#include "platform/core/json_text.h"
+#include "platform/core/scene_loader.h"
 
 namespace {
 

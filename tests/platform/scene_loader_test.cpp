@@ -1,7 +1,7 @@
 // The scene and template loader on damaged and hostile content: templates stay in their store,
 // numbers past range and deep or cyclic nesting are refused with the file named, and a scene
 // that fails halfway leaves the world as it was.
-#include "platform/scene_loader.h"
+#include "platform/core/scene_loader.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -9,8 +9,8 @@
 #include <fstream>
 #include <functional>
 
-#include "platform/json_text.h"
-#include "platform/presentation.h"
+#include "platform/core/json_text.h"
+#include "platform/ui/labels.h"
 #include "support/test_world.h"
 
 namespace {
