@@ -1,7 +1,8 @@
 // The engine's own cost: per-frame dispatch, messages up a parent chain, timed calls.
 #include <benchmark/benchmark.h>
 
-#include "platform/world.h"
+#include "app/game_setup.h"
+#include "platform/core/world.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ public:
 WorldOptions quiet() {
     WorldOptions o;
     o.echo_log = false;
+    // The services every game world runs, so the frame pays what a real one does.
+    o.services = app::game_services();
     return o;
 }
 

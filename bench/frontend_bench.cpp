@@ -4,11 +4,11 @@
 #include <benchmark/benchmark.h>
 
 #include "app/game_setup.h"
-#include "platform/font.h"
-#include "platform/mesh_renderer.h"
-#include "platform/render_scene.h"
-#include "platform/ui_draw_list.h"
-#include "platform/ui_layout.h"
+#include "platform/ui/font.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/render_scene.h"
+#include "platform/ui/draw_list.h"
+#include "platform/ui/layout.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "app/game_setup.h"
-#include "platform/fp_kit_headbob.h"
-#include "platform/physics.h"
+#include "platform/kit/headbob.h"
+#include "platform/physics/physics.h"
 #include "player/camera_rotate.h"
 #include "player/player_controller.h"
 #include "player/player_rotate.h"

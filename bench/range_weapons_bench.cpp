@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/game_setup.h"
-#include "platform/world.h"
+#include "platform/core/world.h"
 #include "weapons/generic_shooter.h"
 
 namespace {

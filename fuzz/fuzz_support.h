@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/game_setup.h"
-#include "platform/world.h"
+#include "platform/core/world.h"
 
 namespace fuzz_support {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/physics_internal.h"
+#include "platform/physics/physics_internal.h"
 
 namespace {
 

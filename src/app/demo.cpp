@@ -4,22 +4,19 @@
 #include <sstream>
 
 #include "app/commands.h"
+#include "app/game_setup.h"
 #include "app/scenario.h"
-#include "platform/presentation.h"
-#include "platform/world.h"
+#include "platform/ui/labels.h"
+#include "platform/core/world.h"
 
 namespace app {
 
-int run_demo(const std::vector<std::string>&) {
-    std::printf("Sixty Hunts: headless demo on the vitals fixture scene (no window here).\n");
-    ScenarioOptions options;
-    std::ostringstream sink;
-    ScenarioRunner runner(options, sink);
-    engine::World& world = runner.world();
+namespace {
+
+void run_on(engine::World& world) {
     world.random().seed(7);
-    world.prefs().set_float("Yosa", 60);
-    world.prefs().set_float("Xosa", 60);
-    world.prefs().set_float("audio", 1);
+    // The demo's store is fresh: the product's start fills it before the first scene.
+    run_start_blocks(world.prefs());
     world.load_scene_now("vitals_fixture");
     world.step_frames(2);
     auto* player = world.find_with_tag("Player");
@@ -33,6 +30,13 @@ int run_demo(const std::vector<std::string>&) {
                     line("HUD/Armor").c_str());
     };
     status("level starts");
+    engine::Prefs& prefs = world.prefs();
+    std::printf(
+        "settings the level read: volume %.2f, look sensitivity %g x %g, loadout %d %d %d\n",
+        static_cast<double>(world.listener_volume()),
+        static_cast<double>(world.touch().sensitivity("HorizontalFreeLook")),
+        static_cast<double>(world.touch().sensitivity("VerticalFreeLook")),
+        prefs.get_int("firstweapon"), prefs.get_int("secondweapon"), prefs.get_int("thirdweapon"));
     const float hits[] = {400, 700, 300};
     for (float hit : hits) {
         if (player) player->send_message("Damage", hit);
@@ -49,6 +53,21 @@ int run_demo(const std::vector<std::string>&) {
     std::printf("player object %s; dead-player copies: %zu\n",
                 world.find_with_tag("Player") ? "still there" : "destroyed",
                 world.find_all_with_tag("DeadPlayer").size());
+}
+
+}  // namespace
+
+int run_demo(const std::vector<std::string>&) {
+    std::printf("Sixty Hunts: headless demo on the vitals fixture scene (no window here).\n");
+    try {
+        std::ostringstream sink;
+        ScenarioRunner runner(ScenarioOptions{}, sink);
+        run_on(runner.world());
+    } catch (const std::exception& e) {
+        // Unwinding removed the runner's temporary folder.
+        std::fprintf(stderr, "demo: %s\n", e.what());
+        return 1;
+    }
     return 0;
 }
 

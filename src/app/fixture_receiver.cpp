@@ -1,7 +1,7 @@
 // The fixture scenes' stand-in receiver.
 #include "app/fixture_receiver.h"
 
-#include "platform/world.h"
+#include "platform/core/world.h"
 
 namespace app {
 

@@ -3,7 +3,7 @@
 // reached it so that tests and scenarios can see it.
 #pragma once
 
-#include "platform/class_info.h"
+#include "platform/core/class_info.h"
 
 namespace app {
 

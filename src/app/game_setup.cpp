@@ -5,6 +5,13 @@
 
 #include "app/fixture_receiver.h"
 #include "enemies/enemy_classes.h"
+#include "menus/pref_keys.h"
+#include "platform/anim/install.h"
+#include "platform/audio/install.h"
+#include "platform/kit/install.h"
+#include "platform/physics/install.h"
+#include "platform/render/install.h"
+#include "platform/ui/install.h"
 #include "player/player_classes.h"
 #include "weapons/weapon_classes.h"
 #include "world/world_classes.h"
@@ -24,12 +31,20 @@ std::filesystem::path default_content_dir() {
     return SIXTYHUNTS_SOURCE_CONTENT;
 }
 
+std::vector<std::function<void(engine::World&)>> game_services() {
+    return {engine::physics::install, engine::ui::install,   engine::render::install,
+            engine::audio::install,   engine::anim::install, engine::kit::install};
+}
+
 std::unique_ptr<engine::World> make_world(engine::WorldOptions options) {
     if (options.content_dir.empty()) options.content_dir = default_content_dir();
-    // Classes must be known before the world reads any content; the world registers its own,
-    // the game's follow through the hook.
+    if (options.services.empty()) options.services = game_services();
+    // Classes must be known before the world reads any content: the services' first, then the
+    // game's through the hook.
     options.register_classes = register_game_classes;
     return std::make_unique<engine::World>(std::move(options));
 }
+
+void run_start_blocks(engine::Prefs& prefs) { game::run_menu_start_blocks(prefs); }
 
 }  // namespace app

@@ -2,15 +2,28 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <vector>
 
-#include "platform/world.h"
+#include "platform/core/prefs.h"
+#include "platform/core/world.h"
 
 namespace app {
 
 void register_game_classes(engine::ClassRegistry& registry);
-// A world over the given content folder (the source tree's content/ when empty).
+// The engine services every world of the game runs, headless or not: physics, UI, render
+// (visibility and draw lists run headless too), audio sources, animation and the weapon kit.
+// The window's devices come on top, with the front end that `play` opens.
+std::vector<std::function<void(engine::World&)>> game_services();
+// A world over the given content folder (the source tree's content/ when empty), with the game's
+// services unless the options name others.
 std::unique_ptr<engine::World> make_world(engine::WorldOptions options = {});
 std::filesystem::path default_content_dir();
+
+// The product's start on its store, before the first scene loads: the first-run and
+// control-settings blocks, which leave values a player already has alone. The main menu runs the
+// same blocks once it exists.
+void run_start_blocks(engine::Prefs& prefs);
 
 }  // namespace app

@@ -2,6 +2,7 @@
 // short headless demonstration.
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,17 @@ int main(int argc, char** argv) {
     bool has_display = (display && *display) || (wayland && *wayland);
     std::string command = args.empty() ? (has_display ? "play" : "demo") : args.front();
     if (!args.empty()) args.erase(args.begin());
-    if (command == "sim") return app::run_sim(args);
-    if (command == "play") return app::run_play(args);
-    if (command == "demo") return app::run_demo(args);
-    std::fprintf(stderr,
-                 "usage: sixtyhunts [demo | sim [--prefs FILE | --fresh-prefs] [SCENARIO] | play]\n");
+    // An exception that no front end handled still unwinds (and so cleans up) before the exit.
+    try {
+        if (command == "sim") return app::run_sim(args);
+        if (command == "play") return app::run_play(args);
+        if (command == "demo") return app::run_demo(args);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "sixtyhunts %s: %s\n", command.c_str(), e.what());
+        return 1;
+    }
+    std::fprintf(
+        stderr,
+        "usage: sixtyhunts [demo | sim [--prefs FILE | --fresh-prefs] [SCENARIO] | play]\n");
     return 2;
 }

@@ -6,9 +6,10 @@
 
 #include "app/commands.h"
 #include "app/game_setup.h"
-#include "platform/front_end.h"
-#include "platform/scene_loader.h"
-#include "platform/sound_synth.h"
+#include "platform/devices/front_end.h"
+#include "platform/devices/paths.h"
+#include "platform/core/scene_loader.h"
+#include "platform/audio/sound_synth.h"
 
 namespace app {
 
@@ -125,7 +126,8 @@ int run_play(const std::vector<std::string>& args) {
     engine::WorldOptions options;
     options.content_dir = o.content;
     auto world = make_world(options);
-    world->prefs().open(o.prefs.empty() ? engine::Prefs::default_path() : o.prefs);
+    world->prefs().open(o.prefs.empty() ? engine::Prefs::default_path(engine::preference_folder()) : o.prefs);
+    run_start_blocks(world->prefs());
     // The stored quality level ("SetQualityLevel") unless the command line names one.
     world->set_quality_level(o.quality >= 0 ? o.quality
                                             : world->prefs().get_int("SetQualityLevel"));
@@ -167,7 +169,7 @@ int run_play(const std::vector<std::string>& args) {
         }
         std::printf("play: saved %s\n", o.screenshot.string().c_str());
     }
-    world->prefs().flush();
+    world->prefs().checkpoint();
     return 0;
 }
 

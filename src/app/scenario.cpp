@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -10,9 +12,11 @@
 #include <stdexcept>
 
 #include "app/game_setup.h"
-#include "platform/presentation.h"
-#include "platform/touch_controls_ui.h"
-#include "platform/ui_controls.h"
+#include "platform/core/json_text.h"
+#include "platform/ui/labels.h"
+#include "platform/audio/audio_source.h"
+#include "platform/ui/touch_controls.h"
+#include "platform/ui/controls.h"
 
 namespace app {
 
@@ -46,15 +50,28 @@ int whole(const Word& w, const char* what) {
     return static_cast<int>(v);
 }
 
-// A literal: quoted words are strings; otherwise JSON (numbers, true, false, null, lists),
-// and a bare word that is not JSON is a string.
+// A literal: quoted words are strings; a bare word that starts like a number, a list or an
+// object must be JSON, as must true, false and null; any other bare word is a string.
 Json literal(const Word& w) {
     if (w.quoted) return w.text;
+    static const std::string json_start = "-+.0123456789[{";
+    bool json = !w.text.empty() && json_start.find(w.text[0]) != std::string::npos;
+    if (!json && w.text != "true" && w.text != "false" && w.text != "null") return w.text;
     try {
-        return Json::parse(w.text);
-    } catch (const Json::exception&) {
-        return w.text;
+        return engine::parse_json_text(w.text);
+    } catch (const engine::JsonTextError& e) {
+        bad("value \"" + w.text.substr(0, 60) + (w.text.size() > 60 ? "..." : "") +
+            "\" is not valid JSON: " + e.what());
     }
+}
+
+// "#N" names the scene at position N of the build list, quoted or not.
+std::string scene_name(const Word& w, const engine::World& world) {
+    if (w.text.empty() || w.text[0] != '#') return w.text;
+    int index = whole(Word{w.text.substr(1), false}, "build list position");
+    if (index < 0 || static_cast<size_t>(index) >= world.build_list().size())
+        bad("no scene at build list position " + std::to_string(index));
+    return world.build_list()[static_cast<size_t>(index)];
 }
 
 // A message or handler argument: "text" a string, @Path an object, 3 an int, 3.5 a float.
@@ -66,13 +83,15 @@ engine::Value argument(const Word& w, engine::World& world) {
         return engine::Value(o);
     }
     if (w.text == "true" || w.text == "false") return engine::Value(w.text == "true");
-    if (w.text.find_first_of(".eE") != std::string::npos) return engine::Value(to_number(w, "argument"));
+    if (w.text.find_first_of(".eE") != std::string::npos)
+        return engine::Value(to_number(w, "argument"));
     return engine::Value(whole(w, "argument"));
 }
 
 Json entries_json(const std::vector<engine::LogEntry>& entries) {
     Json out = Json::array();
-    for (const auto& e : entries) out.push_back({{"level", engine::log_level_name(e.level)}, {"text", e.text}});
+    for (const auto& e : entries)
+        out.push_back({{"level", engine::log_level_name(e.level)}, {"text", e.text}});
     return out;
 }
 
@@ -91,7 +110,9 @@ std::vector<Word> split_words(const std::string& line) {
             ++i;
             continue;
         }
-        if (c == '#') break;
+        if (c == '#' &&
+            !(i + 1 < line.size() && std::isdigit(static_cast<unsigned char>(line[i + 1]))))
+            break;
         Word w;
         if (c == '"') {
             w.quoted = true;
@@ -108,7 +129,8 @@ std::vector<Word> split_words(const std::string& line) {
             }
             if (!closed) throw std::invalid_argument("unclosed quote");
         } else {
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') w.text += line[i++];
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+                w.text += line[i++];
         }
         words.push_back(std::move(w));
     }
@@ -121,36 +143,31 @@ ScenarioRunner::ScenarioRunner(ScenarioOptions options, std::ostream& out)
     wo.content_dir = options_.content_dir;
     wo.echo_log = options_.echo_log;
     world_ = make_world(wo);
+    // A fresh store is empty, as on a fresh install before anything has run; `prefs first-run`
+    // fills it the way the product's start does.
     if (options_.prefs_file.empty()) fresh_prefs();
     else open_prefs(options_.prefs_file);
 }
 
 ScenarioRunner::~ScenarioRunner() {
+    // The last unsaved values reach the store's file before the world and its folder go.
+    world_->prefs().checkpoint();
     world_.reset();
-    if (!temp_dir_.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(temp_dir_, ec);
-    }
+    temp_.reset();
 }
 
 void ScenarioRunner::open_prefs(const std::filesystem::path& file) { world_->prefs().open(file); }
 
 void ScenarioRunner::fresh_prefs() {
-    if (temp_dir_.empty()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sixtyhunts-sim-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
-            world_->log().warning("no temporary folder for the store: keeping it in memory");
-            world_->prefs().open_in_memory();
-            return;
-        }
-        temp_dir_ = pattern;
+    if (options_.store_in_memory) {
+        world_->prefs().open_in_memory();
+        return;
     }
-    static int serial = 0;
-    std::filesystem::path file = temp_dir_ / ("prefs-" + std::to_string(serial++) + ".json");
-    open_prefs(file);
+    if (!temp_) temp_ = std::make_unique<TempFolder>("sixtyhunts-sim-");
+    open_prefs(temp_->path() / ("prefs-" + std::to_string(fresh_stores_++) + ".json"));
 }
 
-void ScenarioRunner::print(Json j) { out_ << j.dump() << "\n" << std::flush; }
+void ScenarioRunner::print(Json j) { out_ << engine::dump_json_safely(j) << "\n" << std::flush; }
 
 int ScenarioRunner::run(std::istream& in) {
     std::string line;
@@ -167,13 +184,11 @@ bool ScenarioRunner::run_line(const std::string& line, int number) {
         std::vector<Word> words = split_words(line);
         if (!words.empty()) execute(words, number);
         return true;
-    } catch (const std::invalid_argument& e) {
-        last_error_ = "line " + std::to_string(number) + ": " + e.what();
-    } catch (const engine::SceneError& e) {
+    } catch (const std::exception& e) {
+        // A malformed line, bad content it loads, or anything else that stops the line.
         last_error_ = "line " + std::to_string(number) + ": " + e.what();
     }
     print({{"line", number}, {"error", last_error_}});
-    std::cerr << "sim: " << last_error_ << "\n";
     return false;
 }
 
@@ -245,7 +260,9 @@ Json ScenarioRunner::query(const std::vector<Word>& w, size_t& used) {
         // The value of the type the key holds (0 when absent).
         Json value = 0;
         for (auto& [k, v] : p.entries()) {
-            if (k == key) value = std::holds_alternative<int32_t>(v) ? Json(std::get<int32_t>(v)) : Json(std::get<float>(v));
+            if (k == key)
+                value = std::holds_alternative<int32_t>(v) ? Json(std::get<int32_t>(v))
+                                                           : Json(std::get<float>(v));
         }
         result["value"] = value;
         used = 2;
@@ -266,8 +283,10 @@ Json ScenarioRunner::query(const std::vector<Word>& w, size_t& used) {
         used = 2;
     } else if (q == "clock") {
         const engine::Clock& c = world_->clock();
-        result["value"] = {{"time", c.time},           {"unscaled_time", c.unscaled_time},
-                           {"time_scale", c.time_scale}, {"frame", c.frame_count},
+        result["value"] = {{"time", c.time},
+                           {"unscaled_time", c.unscaled_time},
+                           {"time_scale", c.time_scale},
+                           {"frame", c.frame_count},
                            {"delta_time", c.delta_time}};
     } else if (q == "time-scale") {
         result["value"] = world_->time_scale();
@@ -298,7 +317,8 @@ void ScenarioRunner::expect(const std::vector<Word>& w, int number) {
     bool ok = false;
     if (op == "eq" || op == "ne") {
         if (rest != 0) bad("expect: too many words");
-        bool equal = actual.is_number() && want.is_number() ? numbers_equal(actual, want) : actual == want;
+        bool equal =
+            actual.is_number() && want.is_number() ? numbers_equal(actual, want) : actual == want;
         ok = op == "eq" ? equal : !equal;
     } else if (op == "near") {
         if (rest > 1) bad("expect: too many words");
@@ -311,16 +331,18 @@ void ScenarioRunner::expect(const std::vector<Word>& w, int number) {
     } else if (op == "lt" || op == "gt") {
         if (rest != 0) bad("expect: too many words");
         if (!want.is_number()) bad("expect lt/gt: the value must be a number");
-        ok = actual.is_number() &&
-             (op == "lt" ? actual.get<double>() < want.get<double>() : actual.get<double>() > want.get<double>());
+        ok = actual.is_number() && (op == "lt" ? actual.get<double>() < want.get<double>()
+                                               : actual.get<double>() > want.get<double>());
     } else if (op == "contains") {
         if (rest != 0) bad("expect: too many words");
         if (actual.is_string() && want.is_string()) {
             ok = actual.get<std::string>().find(want.get<std::string>()) != std::string::npos;
         } else if (actual.is_array()) {
             for (const Json& e : actual) {
-                if (e == want || (e.is_object() && e.contains("text") && want.is_string() &&
-                                  e["text"].get<std::string>().find(want.get<std::string>()) != std::string::npos))
+                if (e == want || (e.is_object() && e.contains("text") && e["text"].is_string() &&
+                                  want.is_string() &&
+                                  e["text"].get<std::string>().find(want.get<std::string>()) !=
+                                      std::string::npos))
                     ok = true;
             }
         }
@@ -329,7 +351,11 @@ void ScenarioRunner::expect(const std::vector<Word>& w, int number) {
     }
     if (!ok) {
         ++failed_;
-        Json report{{"line", number}, {"check", "failed"}, {"query", result}, {"op", op}, {"expected", want}};
+        Json report{{"line", number},
+                    {"check", "failed"},
+                    {"query", result},
+                    {"op", op},
+                    {"expected", want}};
         if (q[0].text == "log") report["actual"] = actual;
         print(report);
     }
@@ -344,8 +370,10 @@ void ScenarioRunner::execute(const std::vector<Word>& w, int number) {
         need(w, 2, "seed N");
         world.random().seed(static_cast<uint32_t>(whole(w[1], "seed")));
     } else if (cmd == "prefs") {
-        need(w, 2, "prefs fresh | prefs FILE");
+        need(w, 2, "prefs fresh | prefs first-run | prefs FILE");
         if (w[1].text == "fresh" && !w[1].quoted) fresh_prefs();
+        else if (w[1].text == "first-run" && !w[1].quoted) run_start_blocks(world.prefs());
+        else if (options_.store_in_memory) bad("prefs FILE: this run keeps its store in memory");
         else open_prefs(w[1].text);
     } else if (cmd == "pref" && w.size() != 2) {
         if (w.size() != 5 || w[1].text != "set" || (w[2].text != "int" && w[2].text != "float"))
@@ -359,13 +387,7 @@ void ScenarioRunner::execute(const std::vector<Word>& w, int number) {
         world.set_time_scale(to_number(w[1], "time scale"));
     } else if (cmd == "load" || cmd == "load-async") {
         need(w, 2, "load NAME | load #INDEX");
-        std::string name = w[1].text;
-        if (!w[1].quoted && !name.empty() && name[0] == '#') {
-            int index = whole(Word{name.substr(1), false}, "build list position");
-            if (index < 0 || static_cast<size_t>(index) >= world.build_list().size())
-                bad("no scene at build list position " + std::to_string(index));
-            name = world.build_list()[static_cast<size_t>(index)];
-        }
+        std::string name = scene_name(w[1], world);
         if (cmd == "load") world.load_scene_now(name);
         else if (!world.load_scene_async(name)) bad("unknown scene \"" + name + "\"");
     } else if (cmd == "step") {
@@ -374,6 +396,10 @@ void ScenarioRunner::execute(const std::vector<Word>& w, int number) {
         if (frames < 0) bad("frames must not be negative");
         std::optional<float> dt;
         if (w.size() > 2) dt = to_number(w[2], "frame time");
+        if (frame_budget_ >= 0) {
+            frames = std::min(frames, frame_budget_);
+            frame_budget_ -= frames;
+        }
         world.step_frames(frames, dt);
     } else if (cmd == "hold" || cmd == "release" || cmd == "tap") {
         need(w, 2, "hold|release|tap BUTTON");
@@ -409,14 +435,27 @@ void ScenarioRunner::execute(const std::vector<Word>& w, int number) {
             handler = handler.substr(dot + 1);
         }
         engine::Value v = w.size() == 4 ? argument(w[3], world) : engine::Value();
-        bool found = false;
+        engine::Component* target = nullptr;
+        const engine::HandlerInfo* info = nullptr;
         for (const auto& c : o->components()) {
-            if ((!cls.empty() && c->class_name() != cls) || !c->class_info().find_handler(handler)) continue;
-            found = true;
-            world.call_handler(*c, handler, v);
-            break;
+            if (!cls.empty() && c->class_name() != cls) continue;
+            if ((info = c->class_info().find_handler(handler))) {
+                target = c.get();
+                break;
+            }
         }
-        if (!found) bad("no handler \"" + w[2].text + "\" on \"" + o->path() + "\"");
+        if (!target) bad("no handler \"" + w[2].text + "\" on \"" + o->path() + "\"");
+        // The handler refuses an argument it cannot take (the world logs why): a failed check.
+        Json report{{"line", number},
+                    {"check", "failed"},
+                    {"call", target->class_name() + "." + handler},
+                    {"path", o->path()}};
+        if (!world.call_handler(*target, handler, v)) {
+            ++failed_;
+            report["expected"] = engine::arg_type_name(info->arg);
+            report["actual"] = v.describe();
+            print(report);
+        }
     } else if (cmd == "send") {
         if (w.size() < 3) bad("usage: send PATH MESSAGE [ARG] [up|down] [required]");
         engine::GameObject* o = object(w[1].text);
@@ -444,8 +483,11 @@ void ScenarioRunner::execute(const std::vector<Word>& w, int number) {
                 if (!found) throw engine::FieldError("no object at \"" + path + "\"");
                 return found;
             }
-            engine::GameObject* template_named(const std::string& name) override { return world.template_named(name); }
-            const engine::Asset* asset_named(engine::AssetKind kind, const std::string& name) override {
+            engine::GameObject* template_named(const std::string& name) override {
+                return world.template_named(name);
+            }
+            const engine::Asset* asset_named(engine::AssetKind kind,
+                                             const std::string& name) override {
                 return world.assets().find(kind, name);
             }
         } reader(world);

@@ -1,5 +1,6 @@
 // `sim [--prefs FILE | --fresh-prefs] [--content DIR] [--echo-log] [SCENARIO]`: runs a scenario
 // file, or standard input when no file is given.
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
@@ -31,14 +32,30 @@ int run_sim(const std::vector<std::string>& args) {
             return 2;
         }
     }
-    ScenarioRunner runner(options, std::cout);
-    if (file.empty() || file == "-") return runner.run(std::cin);
-    std::ifstream in(file);
-    if (!in) {
-        std::cerr << "sim: cannot read " << file << "\n";
+    std::ifstream in;
+    if (!file.empty() && file != "-") {
+        // A folder opens as a stream that simply reads nothing; say so instead of passing.
+        std::error_code ec;
+        if (std::filesystem::is_directory(file, ec)) {
+            std::cerr << "sim: cannot read " << file << ": it is a folder\n";
+            return 2;
+        }
+        in.open(file);
+        if (!in) {
+            std::cerr << "sim: cannot read " << file << "\n";
+            return 2;
+        }
+    }
+    try {
+        ScenarioRunner runner(options, std::cout);
+        int status = runner.run(in.is_open() ? static_cast<std::istream&>(in) : std::cin);
+        if (status == 2) std::cerr << "sim: " << runner.last_error() << "\n";
+        return status;
+    } catch (const std::exception& e) {
+        // Unwinding removed the runner's temporary folder.
+        std::cerr << "sim: " << e.what() << "\n";
         return 2;
     }
-    return runner.run(in);
 }
 
 }  // namespace app

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "platform/world.h"
+#include "platform/core/world.h"
 
 namespace enemies {
 

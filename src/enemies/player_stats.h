@@ -1,7 +1,7 @@
 // PlayerStats: a minimal health receiver that scenes put on targets; it logs each hit.
 #pragma once
 
-#include "platform/class_info.h"
+#include "platform/core/class_info.h"
 
 namespace enemies {
 

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cmath>
-#include <limits>
+
+#include "platform/core/math.h"
 
 namespace game {
 
@@ -154,11 +154,7 @@ void run_menu_start_blocks(engine::Prefs& prefs) {
 
 int player_level(float xp) {
     // In double the division is exact enough that no xp below a multiple of 1000 rounds up to it.
-    const double level = std::trunc(static_cast<double>(xp) / 1000.0);
-    if (std::isnan(level)) return 0;
-    constexpr double lowest = std::numeric_limits<int>::min();
-    constexpr double highest = std::numeric_limits<int>::max();
-    return static_cast<int>(std::clamp(level, lowest, highest));
+    return engine::saturate_to_int(static_cast<double>(xp) / 1000.0);
 }
 
 }  // namespace game

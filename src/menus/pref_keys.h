@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/prefs.h"
+#include "platform/core/prefs.h"
 
 namespace game {
 

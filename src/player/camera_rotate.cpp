@@ -1,7 +1,7 @@
 // camerarotate: mouse (or pad) pitch within limits, and the recoil kick.
 #include "player/camera_rotate.h"
 
-#include "platform/world.h"
+#include "platform/core/world.h"
 
 namespace player {
 

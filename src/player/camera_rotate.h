@@ -2,7 +2,7 @@
 // of "dorecoil".
 #pragma once
 
-#include "platform/class_info.h"
+#include "platform/core/class_info.h"
 
 namespace player {
 

@@ -1,8 +1,6 @@
 // playercontroller's mission flow: kill goal and counter, monsters and boxes at the start, the
 // blinking hint, win, pause, the pause-menu pages and leaving the level.
-#include <cmath>
-
-#include "platform/world.h"
+#include "platform/core/world.h"
 #include "player/player_controller.h"
 
 namespace player {
@@ -81,12 +79,14 @@ void playercontroller::konec() {
     if (prachy) prachy->text = "You gained " + std::to_string(m) + "$";
     engine::Prefs& prefs = w.prefs();
     prefs.set_float("xp", prefs.get_float("xp") + static_cast<float>(x));
-    float money = static_cast<float>(prefs.get_int("money")) + static_cast<float>(m);
-    prefs.set_int("money", static_cast<int>(std::trunc(money)));
+    // An exact sum, held at the int limit: a float sum would drop coins past 2^24 and wrap
+    // negative near the limit.
+    prefs.set_int("money", engine::saturating_add(prefs.get_int("money"), m));
     show(0, false);
     show(1, false);
     show(2, false);
     show(3, true);
+    prefs.checkpoint();
 }
 
 void playercontroller::pause() {
@@ -98,6 +98,7 @@ void playercontroller::pause() {
     show(0, !was_paused);
     show(1, was_paused);
     show(2, was_paused);
+    w.prefs().checkpoint();
 }
 
 void playercontroller::options() {

@@ -1,10 +1,10 @@
 // The pickup boxes.
 #include "player/pickups.h"
 
-#include "platform/fp_kit_fields.h"
-#include "platform/mesh_renderer.h"
-#include "platform/physics.h"
-#include "platform/world.h"
+#include "platform/kit/fields.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/physics/physics.h"
+#include "platform/core/world.h"
 #include "player/player_controller.h"
 #include "weapons/generic_shooter.h"
 
@@ -22,9 +22,16 @@ void PickupBox::use_up() {
     if (auto* source = box.get_component<engine::AudioSource>()) source->play();
     if (auto* mesh = box.get_component_in_children<engine::MeshRenderer>()) mesh->set_enabled(false);
     if (auto* collider = box.get_component<engine::BoxCollider>()) collider->set_enabled(false);
-    // The box may be a child of a larger template: the whole of it goes.
-    world().destroy(box.root(), 1.0f);
+    world().destroy(placed_box(), 1.0f);
     pouzito = true;
+}
+
+engine::GameObject* PickupBox::placed_box() const {
+    engine::GameObject& box = game_object();
+    // A box that is part of a larger copy goes with the whole of it; the objects that copy was
+    // placed under (the level, the player) stay.
+    engine::GameObject* copy = box.copy_root();
+    return copy && box.is_child_of(copy) ? copy : &box;
 }
 
 void HPScript::describe(engine::ClassBuilder<HPScript>& b) { b.own("pouzito", &HPScript::pouzito); }

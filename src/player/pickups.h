@@ -3,7 +3,7 @@
 // disappears at once and is removed a second later.
 #pragma once
 
-#include "platform/class_info.h"
+#include "platform/core/class_info.h"
 
 namespace player {
 
@@ -22,6 +22,8 @@ protected:
 
 private:
     void use_up();
+    // What a used box removes: the copy it came with, or its own object when it was not copied.
+    engine::GameObject* placed_box() const;
 };
 
 class HPScript : public PickupBox {

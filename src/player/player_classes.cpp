@@ -1,7 +1,7 @@
 // The player subsystem's component classes, one line each.
 #include "player/player_classes.h"
 
-#include "platform/class_info.h"
+#include "platform/core/class_info.h"
 #include "player/camera_rotate.h"
 #include "player/pickups.h"
 #include "player/player_controller.h"

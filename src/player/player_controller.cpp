@@ -4,8 +4,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
-#include "platform/world.h"
+#include "platform/core/world.h"
 
 namespace player {
 
@@ -129,9 +130,10 @@ void playercontroller::describe(engine::ClassBuilder<playercontroller>& b) {
 }
 
 int playercontroller::displayed_points(float points) {
-    // nearbyint rounds halves to the even neighbour in the default rounding mode.
+    // nearbyint rounds halves to the even neighbour in the default rounding mode; points past
+    // the int range show its top, and what is not a number shows 0.
     float shown = std::nearbyint(points / 10.0f);
-    return shown < 0 ? 0 : static_cast<int>(shown);
+    return shown < 0 ? 0 : engine::saturate_to_int(shown);
 }
 
 // ---- when the player is created -----------------------------------------------------------
@@ -204,6 +206,7 @@ void playercontroller::death_test() {
     } else {
         w.log().error("message \"smrt\" has no receiver: the player object has no parent");
     }
+    w.prefs().checkpoint();
     w.destroy(&self);
 }
 

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/class_info.h"
-#include "platform/presentation.h"
-#include "platform/routine.h"
+#include "platform/core/class_info.h"
+#include "platform/ui/labels.h"
+#include "platform/audio/audio_source.h"
+#include "platform/render/camera.h"
+#include "platform/core/routine.h"
 
 namespace engine {
 class CharacterController;

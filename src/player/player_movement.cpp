@@ -3,8 +3,8 @@
 // and the handlers the on-screen controls call.
 #include <cmath>
 
-#include "platform/physics.h"
-#include "platform/world.h"
+#include "platform/physics/physics.h"
+#include "platform/core/world.h"
 #include "player/player_controller.h"
 #include "player/player_rotate.h"
 #include "player/weapon_selector.h"
@@ -121,7 +121,7 @@ engine::Camera* playercontroller::find_main_camera() {
     if (cam && cam->enabled() && cam->game_object().active_in_hierarchy() &&
         cam->game_object().compare_tag("MainCamera"))
         return cam;
-    cam = world().main_camera();
+    cam = engine::main_camera(world());
     main_camera_ = cam;
     return cam;
 }

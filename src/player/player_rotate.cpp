@@ -1,7 +1,7 @@
 // playerrotate: mouse (or pad) look about the vertical.
 #include "player/player_rotate.h"
 
-#include "platform/world.h"
+#include "platform/core/world.h"
 
 namespace player {
 

@@ -2,7 +2,7 @@
 // aiming; switched off while the player climbs.
 #pragma once
 
-#include "platform/class_info.h"
+#include "platform/core/class_info.h"
 
 namespace player {
 

@@ -1,9 +1,9 @@
 // The grenade throw.
 #include "player/throw_grenade.h"
 
-#include "platform/animation.h"
-#include "platform/physics.h"
-#include "platform/world.h"
+#include "platform/anim/animation.h"
+#include "platform/physics/physics.h"
+#include "platform/core/world.h"
 
 namespace player {
 

@@ -2,9 +2,9 @@
 // the throw and releases a copy of the grenade template after a delay.
 #pragma once
 
-#include "platform/class_info.h"
-#include "platform/presentation.h"
-#include "platform/routine.h"
+#include "platform/core/class_info.h"
+#include "platform/audio/audio_source.h"
+#include "platform/core/routine.h"
 
 namespace player {
 

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "platform/physics.h"
-#include "platform/world.h"
+#include "platform/physics/physics.h"
+#include "platform/core/world.h"
 #include "player/player_controller.h"
 
 namespace player {

@@ -2,7 +2,7 @@
 // weapons into a strafe (less while aiming), and bobs them with the player's steps and landings.
 #pragma once
 
-#include "platform/class_info.h"
+#include "platform/core/class_info.h"
 
 namespace player {
 

@@ -1,13 +1,16 @@
 // The weapon selector: slot filling, switching and putting away.
 #include "player/weapon_selector.h"
 
-#include "platform/world.h"
+#include "menus/pref_keys.h"
+#include "platform/core/world.h"
 
 namespace player {
 
 void weaponselector::describe(engine::ClassBuilder<weaponselector>& b) {
     b.field("currentWeapon", &weaponselector::currentWeapon)
+        .range(0, game::weapon_count - 1)
         .field("numWeapons", &weaponselector::numWeapons)
+        .range(0, game::weapon_count - 1)
         .field("Weapons", &weaponselector::Weapons)
         .field("selectInterval", &weaponselector::selectInterval)
         .own("nextselect", &weaponselector::nextselect)
@@ -72,20 +75,15 @@ void weaponselector::update() {
     engine::World& w = world();
     if (ammotext) ammotext->text = std::to_string(currentammo) + " / " + std::to_string(totalammo);
     double now = w.time();
+    // The switch axis runs forward when turned up (E, the wheel up, the right shoulder) and back
+    // when turned down; unlike a requested forward switch it waits while the weapon is put away.
+    float cycle = w.input().axis("CycleWeapons");
     if (zmenit && now > nextselect && canswitch) {
         zmenit = false;
-        previousWeapon = currentWeapon;
-        nextselect = static_cast<float>(now) + selectInterval;
-        currentWeapon = currentWeapon + 1 > numWeapons ? 0 : currentWeapon + 1;
-        play_switch_sound();
-        start_routine(switch_weapon(currentWeapon));
-    } else if (w.input().axis("CycleWeapons") < 0 && now > nextselect && canswitch && !hideweapons) {
-        nextselect = static_cast<float>(now) + selectInterval;
-        previousWeapon = currentWeapon;
-        currentWeapon = currentWeapon - 1 < 0 ? numWeapons : currentWeapon - 1;
-        play_switch_sound();
-        w.log().info("Added");
-        start_routine(switch_weapon(currentWeapon));
+        switch_to(next_slot(), now);
+    } else if (cycle != 0 && now > nextselect && canswitch && !hideweapons) {
+        if (cycle < 0) w.log().info("Added");
+        switch_to(cycle > 0 ? next_slot() : previous_slot(), now);
     }
     // Repeated every frame until a routine has carried out the change; the repeats do the same.
     if (hideweapons != oldhideweapons) {
@@ -98,8 +96,20 @@ engine::GameObject* weaponselector::slot(int index) const {
     return Weapons[static_cast<size_t>(index)].get();
 }
 
-void weaponselector::play_switch_sound() {
+int weaponselector::next_slot() const {
+    return currentWeapon + 1 > numWeapons ? 0 : currentWeapon + 1;
+}
+
+int weaponselector::previous_slot() const {
+    return currentWeapon - 1 < 0 ? numWeapons : currentWeapon - 1;
+}
+
+void weaponselector::switch_to(int index, double now) {
+    previousWeapon = currentWeapon;
+    nextselect = static_cast<float>(now) + selectInterval;
+    currentWeapon = index;
     if (myaudioSource) myaudioSource->play_one_shot(switchsound, 1.0f);
+    start_routine(switch_weapon(currentWeapon));
 }
 
 // ---- routines -----------------------------------------------------------------------------

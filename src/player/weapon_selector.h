@@ -5,9 +5,10 @@
 
 #include <vector>
 
-#include "platform/class_info.h"
-#include "platform/presentation.h"
-#include "platform/routine.h"
+#include "platform/core/class_info.h"
+#include "platform/ui/labels.h"
+#include "platform/audio/audio_source.h"
+#include "platform/core/routine.h"
 
 namespace player {
 
@@ -49,7 +50,11 @@ public:
 private:
     void fill_slots();
     engine::GameObject* slot(int index) const;
-    void play_switch_sound();
+    int next_slot() const;
+    int previous_slot() const;
+    // Puts the current weapon away and draws the one in `index`; the next switch waits the
+    // interval.
+    void switch_to(int index, double now);
 };
 
 }  // namespace player

@@ -1,15 +1,22 @@
 // The reference firearm.
 #include "weapons/generic_shooter.h"
 
-#include "platform/fp_kit_hitscan_firer.h"
-#include "platform/physics.h"
-#include "platform/world.h"
+#include "platform/kit/hitscan_firer.h"
+#include "platform/physics/physics.h"
+#include "platform/core/world.h"
 #include "player/player_controller.h"
 #include "player/weapon_selector.h"
 
 namespace weapons {
 
 using engine::Quat;
+
+namespace {
+
+// Most rounds a magazine or reserve starts with; a pickup may add beyond it in play.
+constexpr int max_rounds = 100000;
+
+}  // namespace
 
 void genericShooter::describe(engine::ClassBuilder<genericShooter>& b) {
     b.field("normalposition", &genericShooter::normalposition)
@@ -27,8 +34,10 @@ void genericShooter::describe(engine::ClassBuilder<genericShooter>& b) {
         .field("readySound", &genericShooter::readySound)
         .field("reloadSound", &genericShooter::reloadSound)
         .field("ammoToReload", &genericShooter::ammoToReload)
+        .range(1, max_rounds)
         .own("ammoToReloadStatic", &genericShooter::ammoToReloadStatic)
         .field("projectilecount", &genericShooter::projectilecount)
+        .range(1, engine::HitscanFirer::max_projectile_count)
         .field("inaccuracy", &genericShooter::inaccuracy)
         .field("spreadNormal", &genericShooter::spreadNormal)
         .field("spreadAim", &genericShooter::spreadAim)
@@ -39,6 +48,7 @@ void genericShooter::describe(engine::ClassBuilder<genericShooter>& b) {
         .field("recoil", &genericShooter::recoil)
         .field("fireAnim", &genericShooter::fireAnim)
         .field("fireAnimSpeed", &genericShooter::fireAnimSpeed)
+        .range(0.05, 20)
         .field("reloadAnim", &genericShooter::reloadAnim)
         .field("readyAnim", &genericShooter::readyAnim)
         .field("hideAnim", &genericShooter::hideAnim)
@@ -46,7 +56,9 @@ void genericShooter::describe(engine::ClassBuilder<genericShooter>& b) {
         .field("shellPos", &genericShooter::shellPos)
         .field("shellejectdelay", &genericShooter::shellejectdelay)
         .field("ammo", &genericShooter::ammo)
+        .range(0, max_rounds)
         .field("currentammo", &genericShooter::currentammo)
+        .range(0, max_rounds)
         .field("muzzle", &genericShooter::muzzle)
         .field("clipShell", &genericShooter::clipShell)
         .field("weaponcamera", &genericShooter::weaponcamera)
@@ -178,7 +190,13 @@ void genericShooter::aim1() {
 }
 
 void genericShooter::granat() {
-    if (game_object().active_in_hierarchy() && !animation_playing()) start_routine(setThrowGrenade());
+    if (game_object().active_in_hierarchy() && !animation_playing()) start_throw();
+}
+
+// One throw at a time: a held button asks every frame, and a second routine would switch the
+// arm off in the middle of the next throw.
+void genericShooter::start_throw() {
+    if (!throwing_.running()) throwing_ = start_routine(setThrowGrenade());
 }
 
 // ---- every frame --------------------------------------------------------------------------
@@ -188,7 +206,7 @@ void genericShooter::update() {
     engine::World& w = world();
     float dt = w.delta_time();
     zoom_cameras(dt);
-    if (w.input().button("ThrowGrenade") && !animation_playing()) start_routine(setThrowGrenade());
+    if (w.input().button("ThrowGrenade") && !animation_playing()) start_throw();
     engine::GameObject& model = game_object();
     if (retract) {
         canaim = false;
@@ -209,7 +227,7 @@ void genericShooter::update() {
 
 void genericShooter::zoom_cameras(float dt) {
     float t = engine::clamp01(2 * dt);
-    if (engine::Camera* main = world().main_camera())
+    if (engine::Camera* main = engine::main_camera(world()))
         main->field_of_view = engine::lerp(main->field_of_view, nextField, t);
     if (weaponcamera) weaponcamera->field_of_view = engine::lerp(weaponcamera->field_of_view, weaponnextfield, t);
 }

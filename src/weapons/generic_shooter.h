@@ -4,10 +4,11 @@
 // while a grenade is thrown.
 #pragma once
 
-#include "platform/animation.h"
-#include "platform/class_info.h"
-#include "platform/presentation.h"
-#include "platform/routine.h"
+#include "platform/anim/animation.h"
+#include "platform/core/class_info.h"
+#include "platform/audio/audio_source.h"
+#include "platform/render/camera.h"
+#include "platform/core/routine.h"
 
 namespace player {
 class playercontroller;
@@ -112,9 +113,11 @@ private:
     void aim_or_hip(float dt);
     void empty_or_reload();
     void play_on(engine::AudioSource* source, const engine::AudioClip* clip);
+    void start_throw();
 
     bool checked_ = false;
     bool usable_ = true;
+    engine::RoutineHandle throwing_;
 };
 
 }  // namespace weapons

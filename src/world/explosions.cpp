@@ -1,8 +1,8 @@
 // The explosions.
 #include "world/explosions.h"
 
-#include "platform/physics.h"
-#include "platform/world.h"
+#include "platform/physics/physics.h"
+#include "platform/core/world.h"
 
 namespace world {
 

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "platform/class_info.h"
-#include "platform/presentation.h"
+#include "platform/core/class_info.h"
+#include "platform/audio/audio_source.h"
 
 namespace world {
 

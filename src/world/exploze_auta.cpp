@@ -1,8 +1,8 @@
 // The destructible vehicle.
 #include "world/exploze_auta.h"
 
-#include "platform/physics.h"
-#include "platform/world.h"
+#include "platform/physics/physics.h"
+#include "platform/core/world.h"
 
 namespace world {
 
@@ -29,7 +29,8 @@ void explozeAuta::on_trigger_enter(engine::Collider& other) {
 }
 
 void explozeAuta::Damage(int damage) {
-    zivotnost -= damage;
+    // Held to the int range: a dead vehicle hit again must not wrap back to life.
+    zivotnost = engine::saturating_sub(zivotnost, damage);
     play_one_of(zvuky);
     if (zivotnost <= 0 && !dead) Kill();
 }

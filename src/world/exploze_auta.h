@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/class_info.h"
-#include "platform/presentation.h"
+#include "platform/core/class_info.h"
+#include "platform/audio/audio_source.h"
 
 namespace world {
 
@@ -25,7 +25,8 @@ public:
 
     void start() override;
     void on_trigger_enter(engine::Collider& other) override;
-    // Receives the shared "Damage"; the float amount arrives truncated toward zero.
+    // Receives the shared "Damage"; the float amount arrives truncated toward zero and held to
+    // the int range.
     void Damage(int damage);
     void Kill();
 

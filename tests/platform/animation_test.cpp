@@ -1,8 +1,13 @@
 // The clip animation player: how long clips play at their speed, cross-fades, curves and events.
+#include "platform/anim/animation.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/animation.h"
-#include "platform/mesh_renderer.h"
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "platform/render/mesh_renderer.h"
 #include "support/test_world.h"
 
 namespace {
@@ -117,6 +122,128 @@ TEST_F(AnimationTest, AnUnknownClipIsWarnedAboutOnceAndNeverPlays) {
     EXPECT_EQ(anim->state("missing"), nullptr);
     EXPECT_EQ(world->log().count(LogLevel::warning), 1u);
     EXPECT_TRUE(world->log().contains("no clip \"missing\""));
+}
+
+}  // namespace
+
+namespace {
+
+// Switching the player off, by its object or by the component, stops every clip: nothing counts
+// as playing while it is off and nothing carries on when it is back.
+TEST_F(AnimationTest, ASwitchedOffPlayerStopsItsClipsAndDoesNotResume) {
+    struct Case {
+        const char* how;
+        void (*set_on)(Animation&, bool);
+    };
+    const Case cases[] = {
+        {"object", [](Animation& a, bool on) { a.game_object().set_active(on); }},
+        {"component", [](Animation& a, bool on) { a.set_enabled(on); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        anim->play("fire");
+        world->step_frames(10);
+        ASSERT_TRUE(anim->is_playing("fire"));
+        c.set_on(*anim, false);
+        EXPECT_FALSE(anim->is_playing());
+        world->step_frames(5);
+        EXPECT_FALSE(anim->is_playing());
+        c.set_on(*anim, true);
+        EXPECT_FALSE(anim->is_playing());
+        world->step_frames(5);
+        EXPECT_FALSE(anim->is_playing());
+        EXPECT_EQ(probe->hits, 0);  // the cut clip's event never comes
+        // Played again, the clip runs its whole length from the start.
+        anim->play("fire");
+        world->step_frames(29);
+        EXPECT_TRUE(anim->is_playing("fire"));
+        world->step_frames(2);
+        EXPECT_FALSE(anim->is_playing());
+        probe->hits = 0;
+    }
+}
+
+TEST_F(AnimationTest, APlayerThatPlaysAutomaticallyRestartsItsDefaultClipWhenBack) {
+    anim->clip = anim->state("idle")->clip;
+    anim->play_automatically = true;
+    anim->play("fire");
+    world->step_frames(5);
+    anim->game_object().set_active(false);
+    EXPECT_FALSE(anim->is_playing());
+    anim->game_object().set_active(true);
+    EXPECT_TRUE(anim->is_playing("idle"));
+    EXPECT_FALSE(anim->is_playing("fire"));
+    EXPECT_FLOAT_EQ(anim->state("idle")->time, 0.0f);
+}
+
+// Runs an action once, from its per-frame step.
+class Once : public Component {
+public:
+    static void describe(ClassBuilder<Once>&) {}
+    void update() override {
+        if (action) std::exchange(action, nullptr)();
+    }
+    std::function<void()> action;
+};
+
+// A clip played in the frame its object is first switched on keeps step with the same clip played
+// at the same moment on a player that has been running, whether inside a frame or between two; a
+// clip played while the object was still off starts when the object is switched on.
+TEST_F(AnimationTest, AClipPlayedAsItsObjectIsSwitchedOnKeepsStepWithARunningOne) {
+    world->registry().add<Once>("Once");
+    auto* once = world->create_object("once")->add_component<Once>();
+    for (const char* when : {"inside a frame", "between frames", "while off"}) {
+        SCOPED_TRACE(when);
+        const std::string how = when;
+        GameObject* arm = world->create_object("arm");
+        arm->set_active(false);
+        auto* fresh = arm->add_component<Animation>();
+        fresh->clips = anim->clips;  // its states are made when the object is first switched on
+        world->step_frames(3);
+        if (how == "inside a frame") {
+            once->action = [&] {
+                arm->set_active(true);
+                fresh->play("fire");
+                anim->play("fire");
+            };
+            world->step();  // plays both; the new player catches up when its first frame starts
+        } else if (how == "between frames") {
+            arm->set_active(true);
+            fresh->play("fire");
+            anim->play("fire");
+        } else {
+            arm->set_active(true);
+            arm->set_active(false);  // before its first frame
+            once->action = [&] { fresh->play("fire"); };
+            world->step_frames(3);
+            arm->set_active(true);
+            anim->play("fire");
+        }
+        for (int frame = 1; frame <= 31; ++frame) {
+            world->step();
+            ASSERT_EQ(fresh->is_playing(), anim->is_playing()) << frame;
+            ASSERT_FLOAT_EQ(fresh->state("fire")->time, anim->state("fire")->time) << frame;
+        }
+        EXPECT_FALSE(fresh->is_playing());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A looping clip at a speed that no repeated subtraction can bring back into its length, forward
+// and backward, ends each frame inside the clip instead of hanging the frame.
+TEST_F(AnimationTest, ALoopingClipAtAHugeSpeedStaysInsideItsLength) {
+    for (float speed : {1e30f, -1e30f, 3.4e38f, 12345.678f}) {
+        anim->state("idle")->speed = speed;
+        ASSERT_TRUE(anim->play("idle"));
+        world->step_frames(3);
+        float t = anim->state("idle")->time;
+        EXPECT_GE(t, 0.0f) << speed;
+        EXPECT_LT(t, 1.0f) << speed;
+        EXPECT_TRUE(anim->is_playing("idle")) << speed;
+    }
 }
 
 }  // namespace

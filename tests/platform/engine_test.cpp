@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 
-#include "platform/presentation.h"
-#include "platform/scene_loader.h"
+#include "platform/ui/labels.h"
+#include "platform/core/scene_loader.h"
 #include "support/test_world.h"
 
 namespace {
@@ -107,9 +108,10 @@ TEST_F(EngineTest, ArgumentsConvertToTheHandlersType) {
     GameObject& o = p->game_object();
     o.send_message("Whole", 2.9f);
     o.send_message("Whole", -2.9f);
+    o.send_message("Whole", 3e9f);
     o.send_message("Ping", 4);
     o.send_message("Named", "hello");
-    EXPECT_EQ(p->wholes, (std::vector<int>{2, -2}));
+    EXPECT_EQ(p->wholes, (std::vector<int>{2, -2, std::numeric_limits<int>::max()}));
     EXPECT_EQ(p->pings, (std::vector<float>{4}));
     EXPECT_EQ(p->names, (std::vector<std::string>{"hello"}));
     // A string cannot become a float: reported, not delivered.
@@ -404,7 +406,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"key", R"({"objects":[{"name":"A","colour":"red"}]})", "unknown key \"colour\""},
         BadScene{"template",
                  R"({"objects":[{"name":"A","components":[{"class":"playercontroller","fields":{"Deadplayer":{"template":"../prefs"}}}]}]})",
-                 "unknown template \"../prefs\""}),
+                 "unknown template \"../prefs\""},
+        BadScene{"float",
+                 R"({"objects":[{"name":"A","components":[{"class":"playercontroller","fields":{"hitpoints":1e39}}]}]})",
+                 "object \"A\": playercontroller.hitpoints: 1e+39 is out of float range"},
+        BadScene{"rays",
+                 R"({"objects":[{"name":"A","components":[{"class":"genericShooter","fields":{"projectilecount":2147483647}}]}]})",
+                 "object \"A\": genericShooter.projectilecount: 2147483647 is outside the allowed range 1 to 64"},
+        BadScene{"firer",
+                 R"({"objects":[{"name":"A","components":[{"class":"HitscanFirer","fields":{"projectile_count":2147483647}}]}]})",
+                 "HitscanFirer.projectile_count: 2147483647 is outside the allowed range 1 to 64"},
+        BadScene{"override",
+                 R"({"objects":[{"instance":"explosion","overrides":{"ParticleEmitter":{"max_particles":100000000}}}]})",
+                 "ParticleEmitter.max_particles: 100000000 is outside the allowed range 0 to 10000"}),
     [](const auto& param_info) { return std::string(param_info.param.what); });
 
 }  // namespace

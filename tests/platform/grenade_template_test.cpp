@@ -1,6 +1,6 @@
 // The range's grenade and case templates: a grenade set to go off on a hard impact explodes when it
 // strikes a wall and not before, one without it waits for its fuse; a spent case removes itself.
-#include "platform/fp_kit_grenade.h"
+#include "platform/kit/grenade.h"
 #include "weapons/range_weapons_fixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "enemies/player_stats.h"
 #include "physics_fixture.h"
-#include "platform/fp_kit_hitscan_firer.h"
+#include "platform/kit/hitscan_firer.h"
 
 namespace {
 

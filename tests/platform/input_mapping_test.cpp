@@ -6,10 +6,10 @@
 
 #include <cmath>
 
-#include "platform/input_devices.h"
-#include "platform/touch_controls_ui.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_rect.h"
+#include "platform/devices/input_devices.h"
+#include "platform/ui/touch_controls.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/rect.h"
 #include "support/test_world.h"
 
 namespace {

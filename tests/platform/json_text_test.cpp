@@ -1,7 +1,7 @@
 // Damaged and hostile JSON text: every case is refused with a message, none aborts.
 #include <gtest/gtest.h>
 
-#include "platform/json_text.h"
+#include "platform/core/json_text.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The software mixer, driven by the engine loop with no audio device: pitch resamples (a clip at
 // pitch 2 ends in half its length), the listener volume scales the output, loops and one-shots
 // sound for as long as the sources' state says they play, and recipes fill the content's clips.
-#include "platform/mixer.h"
+#include "platform/audio/mixer.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/presentation.h"
-#include "platform/sound_synth.h"
+#include "platform/audio/audio_source.h"
+#include "platform/audio/sound_synth.h"
 #include "support/test_world.h"
 
 namespace {
@@ -183,6 +183,68 @@ TEST_F(MixerTest, LoopingKeepsSoundingAndOneShotsAddUp) {
     for (float s : out) louder += std::fabs(s - 0.5f) < 1e-3f;
     // The one-shot is heard for its whole length, the frame it ended in included.
     EXPECT_NEAR(static_cast<float>(louder) / rate, 0.05f, 0.002f);
+}
+
+// Time scale 0 freezes the sources that follow scaled time where they are, while a source on
+// real time plays to its end and is heard; started before the freeze or during it.
+TEST_F(MixerTest, FrozenTimeHoldsScaledSourcesAndPlaysRealTimeOnesOut) {
+    struct Case {
+        bool unscaled;
+        bool started_before_freeze;
+    };
+    const Case cases[] = {{true, false}, {true, true}, {false, true}, {false, false}};
+    for (Case c : cases) {
+        SCOPED_TRACE(testing::Message() << "unscaled " << c.unscaled << ", started before "
+                                        << c.started_before_freeze);
+        SetUp();
+        source->clip = &constant_clip(*world, "tone", 1.0f);
+        source->unscaled_time = c.unscaled;
+        std::vector<float> out;
+        auto run_frame = [&] {
+            out.clear();
+            world->step(frame);
+            mixer.mix_frame(*world, out);
+            return sounding(out);
+        };
+        world->step(frame);
+        if (c.started_before_freeze) {
+            source->play();
+            for (int i = 0; i < 15; ++i) run_frame();
+        }
+        world->set_time_scale(0);
+        if (!c.started_before_freeze) source->play();
+        const float at_freeze = source->time();
+        // Half a second of frozen frames.
+        int moved = 0, heard = 0;
+        float last = at_freeze;
+        for (int i = 0; i < 30; ++i) {
+            heard += run_frame() > 0;
+            moved += source->time() > last;
+            last = source->time();
+            EXPECT_TRUE(source->is_playing());
+        }
+        if (c.unscaled) {
+            EXPECT_EQ(moved, 30);
+            EXPECT_EQ(heard, 30);
+            EXPECT_NEAR(source->time(), at_freeze + 0.5f, 1e-3f);
+        } else {
+            EXPECT_EQ(moved, 0);
+            EXPECT_EQ(heard, 0);
+            EXPECT_EQ(source->time(), at_freeze);
+        }
+        // The rest of the clip plays out: frozen for a scaled source, on for a real-time one.
+        if (!c.unscaled) world->set_time_scale(1);
+        int frames_left = 0;
+        while (source->is_playing() && frames_left < 200) {
+            EXPECT_GT(run_frame(), 0u);
+            ++frames_left;
+        }
+        EXPECT_FALSE(source->is_playing());
+        EXPECT_EQ(source->time(), 0.0f);
+        EXPECT_NEAR(static_cast<float>(frames_left) * frame,
+                    1.0f - at_freeze - (c.unscaled ? 0.5f : 0), frame * 1.5f);
+        EXPECT_EQ(run_frame(), 0u);
+    }
 }
 
 TEST_F(MixerTest, OutputKeepsPaceWithRealTime) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/game_setup.h"
-#include "platform/physics_system.h"
+#include "platform/physics/physics_system.h"
 
 namespace physics_test {
 

@@ -1,10 +1,16 @@
 // The preference store: reads, types, durability round trips, corrupt files set aside, write
 // failures, and a writer killed at random moments that must leave the old or the new file.
-#include "platform/prefs.h"
+#include "platform/core/prefs.h"
+#include "platform/devices/paths.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,8 +19,11 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <new>
 #include <nlohmann/json.hpp>
@@ -102,6 +111,30 @@ protected:
         file = dir / "prefs.json";
     }
     void TearDown() override { fs::remove_all(dir); }
+
+    // Opens `file`, which must be set aside whole with one warning naming both paths; the store
+    // then starts empty and saves a new file. Returns the aside file (empty when there is none).
+    fs::path open_expecting_set_aside() {
+        Prefs prefs(log);
+        EXPECT_FALSE(prefs.open(file));
+        EXPECT_FALSE(prefs.memory_only());
+        EXPECT_TRUE(prefs.entries().empty());
+        EXPECT_FALSE(prefs.dirty());
+        EXPECT_FALSE(fs::exists(file));
+        const auto aside = set_aside_files(file);
+        EXPECT_EQ(log.count(LogLevel::warning), 1u);
+        EXPECT_TRUE(log.contains(quoted(file)));
+        EXPECT_EQ(aside.size(), 1u);
+        if (aside.size() != 1) return {};
+        EXPECT_TRUE(log.contains(quoted(aside[0])));
+
+        prefs.set_int("ad", 0);
+        EXPECT_TRUE(prefs.flush());
+        Prefs reopened(log);
+        EXPECT_TRUE(reopened.open(file));
+        EXPECT_EQ(reopened.entries().size(), 1u);
+        return aside[0];
+    }
 
     engine::Log log;
     fs::path dir;
@@ -390,38 +423,307 @@ TEST_F(PrefsTest, CorruptFileIsSetAsideWithAWarningAndTheStoreStartsEmpty) {
         write_text(file, bad.bytes);
         log.clear();
 
-        Prefs prefs(log);
-        EXPECT_FALSE(prefs.open(file));
-        EXPECT_TRUE(prefs.entries().empty());
-        EXPECT_FALSE(prefs.dirty());
-        EXPECT_FALSE(fs::exists(file));
-        const auto aside = set_aside_files(file);
-        ASSERT_EQ(aside.size(), 1u);
-        EXPECT_EQ(read_text(aside[0]), bad.bytes);
-        ASSERT_EQ(log.count(LogLevel::warning), 1u);
-        EXPECT_TRUE(log.contains(quoted(file)));
-        EXPECT_TRUE(log.contains(quoted(aside[0])));
-
-        // The store works from empty and writes a new file; the bad one stays aside.
-        prefs.set_int("ad", 0);
-        ASSERT_TRUE(prefs.flush());
-        Prefs reopened(log);
-        EXPECT_TRUE(reopened.open(file));
-        EXPECT_EQ(reopened.entries().size(), 1u);
-        EXPECT_EQ(read_text(aside[0]), bad.bytes);
+        // The store works from empty and writes a new file; the bad one stays aside as it was.
+        const fs::path aside = open_expecting_set_aside();
+        if (aside.empty()) continue;
+        EXPECT_EQ(read_text(aside), bad.bytes);
     }
 }
 
-TEST_F(PrefsTest, FolderInPlaceOfTheFileIsSetAside) {
+// What lstat says about a path, to show that the store left it exactly as it was.
+struct Identity {
+    mode_t type = 0;
+    ino_t inode = 0;
+    dev_t device = 0;
+    dev_t rdev = 0;
+    std::string link;
+    bool operator==(const Identity&) const = default;
+};
+
+Identity identity_of(const fs::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return {};
+    Identity id{info.st_mode & S_IFMT, info.st_ino, info.st_dev, info.st_rdev, {}};
+    if (S_ISLNK(info.st_mode)) id.link = fs::read_symlink(path).string();
+    return id;
+}
+
+bool is_the_null_device(const fs::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode) &&
+           info.st_rdev == makedev(1, 3);
+}
+
+struct OddPathCase {
+    const char* name;
+    // The word the warning uses for what is there.
+    const char* kind;
+    // Puts the odd thing at the path; false when this machine does not allow it.
+    std::function<bool(const fs::path& dir, const fs::path& file)> make;
+};
+
+const std::vector<OddPathCase> odd_path_cases = {
+    {"FIFO", "FIFO",
+     [](const fs::path&, const fs::path& file) { return ::mkfifo(file.c_str(), 0644) == 0; }},
+    {"device node", "device",
+     [](const fs::path&, const fs::path& file) {
+         // Another node of the null device, made in the test's own folder.
+         return ::mknod(file.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+     }},
+    {"link to /dev/null", "device",
+     [](const fs::path&, const fs::path& file) {
+         fs::create_symlink("/dev/null", file);
+         return true;
+     }},
+    {"folder", "folder",
+     [](const fs::path&, const fs::path& file) {
+         fs::create_directories(file / "inside");
+         return true;
+     }},
+    {"socket", "socket",
+     [](const fs::path&, const fs::path& file) {
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         if (fd < 0 || file.string().size() >= sizeof address.sun_path) return false;
+         std::copy_n(file.c_str(), file.string().size(), address.sun_path);
+         const bool bound =
+             ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+         ::close(fd);
+         return bound;
+     }},
+    {"link loop", "symbolic links",
+     [](const fs::path& dir, const fs::path& file) {
+         fs::create_symlink("loop", file);
+         fs::create_symlink(file.filename(), dir / "loop");
+         return true;
+     }},
+};
+
+// Something that is not a regular file is neither read nor renamed nor replaced: the store runs
+// in memory for this run, says so once, and refuses every save.
+TEST_F(PrefsTest, PathThatIsNotARegularFileIsLeftAsItIs) {
+    ASSERT_TRUE(is_the_null_device("/dev/null"));
+    for (const auto& odd : odd_path_cases) {
+        SCOPED_TRACE(odd.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        if (!odd.make(dir, file)) {
+            std::printf("skipped \"%s\": %s\n", odd.name, std::strerror(errno));
+            continue;
+        }
+        const Identity before = identity_of(file);
+        const auto names = names_in(dir);
+        log.clear();
+
+        // A FIFO with no writer would block a plain open for ever; this returns.
+        Prefs prefs(log);
+        EXPECT_FALSE(prefs.open(file));
+        EXPECT_TRUE(prefs.memory_only());
+        EXPECT_TRUE(prefs.entries().empty());
+        ASSERT_EQ(log.count(LogLevel::warning), 1u);
+        EXPECT_TRUE(log.contains(quoted(file)));
+        EXPECT_TRUE(log.contains(odd.kind));
+        EXPECT_TRUE(log.contains("memory only"));
+
+        // The values work in memory; saves are refused without another word.
+        prefs.set_int("money", 1000);
+        prefs.set_float("xp", 1500.0f);
+        EXPECT_FALSE(prefs.flush());
+        EXPECT_FALSE(prefs.flush());
+        EXPECT_TRUE(prefs.dirty());
+        EXPECT_EQ(prefs.get_int("money"), 1000);
+        EXPECT_EQ(prefs.get_float("xp"), 1500.0f);
+        EXPECT_EQ(log.count(LogLevel::warning), 1u);
+        EXPECT_EQ(log.count(LogLevel::error), 0u);
+
+        EXPECT_EQ(identity_of(file), before);
+        EXPECT_EQ(names_in(dir), names);
+        EXPECT_TRUE(set_aside_files(file).empty());
+        EXPECT_TRUE(is_the_null_device("/dev/null"));
+    }
+}
+
+TEST_F(PrefsTest, FolderInPlaceOfTheFileIsLeftAsItIs) {
     fs::create_directories(file / "inside");
+    write_text(file / "inside" / "keep.txt", "kept");
     Prefs prefs(log);
     EXPECT_FALSE(prefs.open(file));
-    const auto aside = set_aside_files(file);
-    ASSERT_EQ(aside.size(), 1u);
-    EXPECT_TRUE(fs::is_directory(aside[0] / "inside"));
+    EXPECT_TRUE(set_aside_files(file).empty());
     prefs.set_int("ad", 0);
-    EXPECT_TRUE(prefs.flush());
-    EXPECT_TRUE(fs::is_regular_file(file));
+    EXPECT_FALSE(prefs.flush());
+    EXPECT_TRUE(fs::is_directory(file));
+    EXPECT_EQ(read_text(file / "inside" / "keep.txt"), "kept");
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"prefs.json"});
+}
+
+// Larger than any store the game writes: set aside by its size alone, never read whole, even
+// when the text would be a good store.
+TEST_F(PrefsTest, HugeFileIsSetAsideUnread) {
+    struct HugeCase {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    };
+    const std::vector<HugeCase> cases = {
+        {"sparse, 16 GiB",
+         [](const fs::path& path) {
+             const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+             ASSERT_GE(fd, 0);
+             EXPECT_EQ(::ftruncate(fd, off_t{16} << 30), 0);
+             ::close(fd);
+         }},
+        {"a good store padded past 4 MiB",
+         [](const fs::path& path) {
+             write_text(path,
+                        with_sections(R"({"money": 5})", "{}") + std::string((4u << 20) + 1, ' '));
+         }},
+    };
+    for (const auto& huge : cases) {
+        SCOPED_TRACE(huge.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        huge.make(file);
+        const auto size = fs::file_size(file);
+        log.clear();
+
+        const fs::path aside = open_expecting_set_aside();
+        EXPECT_TRUE(log.contains("larger than"));
+        if (aside.empty()) continue;
+        EXPECT_EQ(fs::file_size(aside), size);
+    }
+}
+
+// A broken file whose aside name cannot be made (here: longer than a file name may be) stays
+// byte for byte as it was: the store runs in memory and refuses every save.
+TEST_F(PrefsTest, FileThatCannotBeSetAsideIsNeverOverwritten) {
+    // The temporary name (".tmp-" and a process id) still fits; the aside name does not.
+    const fs::path long_file = dir / (std::string(238, 'p') + ".json");
+    const std::string broken = bytes("{\"format\": \"sixtyhunts-prefs\", \"ver\0\xff");
+    write_text(long_file, broken);
+
+    Prefs prefs(log);
+    EXPECT_FALSE(prefs.open(long_file));
+    EXPECT_TRUE(prefs.memory_only());
+    ASSERT_EQ(log.count(LogLevel::warning), 1u);
+    EXPECT_TRUE(log.contains(quoted(long_file)));
+    EXPECT_TRUE(log.contains("memory only"));
+
+    for (int save = 0; save < 3; ++save) {
+        prefs.set_int("level", save + 1);
+        EXPECT_FALSE(prefs.flush());
+        EXPECT_TRUE(prefs.dirty());
+        EXPECT_EQ(prefs.get_int("level"), save + 1);
+    }
+    EXPECT_EQ(log.count(LogLevel::warning), 1u);
+    EXPECT_EQ(log.count(LogLevel::error), 0u);
+    EXPECT_EQ(read_text(long_file), broken);
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{long_file.filename().string()});
+
+    // Opening again gives the same answer and still leaves the file alone.
+    Prefs again(log);
+    EXPECT_FALSE(again.open(long_file));
+    EXPECT_FALSE(again.flush());
+    EXPECT_EQ(read_text(long_file), broken);
+}
+
+struct LinkCase {
+    const char* name;
+    // Makes `link` lead to `target` and returns the link's text.
+    std::function<std::string(const fs::path& dir, const fs::path& link, const fs::path& target)>
+        make;
+    bool target_exists;
+};
+
+const std::vector<LinkCase> link_cases = {
+    {"absolute link",
+     [](const fs::path&, const fs::path& link, const fs::path& target) {
+         fs::create_symlink(target, link);
+         return target.string();
+     },
+     true},
+    {"relative link",
+     [](const fs::path&, const fs::path& link, const fs::path&) {
+         fs::create_symlink("real/store.json", link);
+         return std::string("real/store.json");
+     },
+     true},
+    {"link to a link",
+     [](const fs::path& dir, const fs::path& link, const fs::path&) {
+         fs::create_symlink("real/store.json", dir / "middle");
+         fs::create_symlink("middle", link);
+         return std::string("middle");
+     },
+     true},
+    {"link to a file not made yet",
+     [](const fs::path&, const fs::path& link, const fs::path& target) {
+         fs::create_symlink(target, link);
+         return target.string();
+     },
+     false},
+};
+
+// Saving through a link writes the file it leads to; the link stays a link.
+TEST_F(PrefsTest, LinkIsFollowedAndKept) {
+    for (const auto& link_case : link_cases) {
+        SCOPED_TRACE(link_case.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir / "real");
+        const fs::path target = dir / "real" / "store.json";
+        if (link_case.target_exists) {
+            write_text(target, with_sections(R"({"money": 1000})", "{}"));
+        }
+        const std::string link_text = link_case.make(dir, file, target);
+        log.clear();
+
+        Prefs prefs(log);
+        ASSERT_TRUE(prefs.open(file));
+        EXPECT_FALSE(prefs.memory_only());
+        EXPECT_EQ(prefs.get_int("money"), link_case.target_exists ? 1000 : 0);
+        prefs.set_int("money", 2000);
+        ASSERT_TRUE(prefs.flush());
+        prefs.set_int("level", 3);
+        ASSERT_TRUE(prefs.flush());
+        EXPECT_EQ(log.count(LogLevel::warning) + log.count(LogLevel::error), 0u);
+
+        ASSERT_TRUE(fs::is_symlink(file));
+        EXPECT_EQ(fs::read_symlink(file).string(), link_text);
+        ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
+        const auto doc = nlohmann::json::parse(read_text(target));
+        EXPECT_EQ(doc["ints"], nlohmann::json({{"level", 3}, {"money", 2000}}));
+        // No temporary file is left in either folder.
+        EXPECT_EQ(names_in(dir / "real"), std::vector<std::string>{"store.json"});
+
+        Prefs reopened(log);
+        ASSERT_TRUE(reopened.open(file));
+        EXPECT_EQ(reopened.get_int("money"), 2000);
+        EXPECT_EQ(reopened.get_int("level"), 3);
+    }
+}
+
+// A broken file behind a link is set aside where it lies; the link stays and leads to the new one.
+TEST_F(PrefsTest, BrokenFileBehindALinkIsSetAsideAndTheLinkKept) {
+    fs::create_directories(dir / "real");
+    const fs::path target = dir / "real" / "store.json";
+    write_text(target, "not a store");
+    fs::create_symlink(target, file);
+
+    Prefs prefs(log);
+    EXPECT_FALSE(prefs.open(file));
+    EXPECT_FALSE(prefs.memory_only());
+    ASSERT_TRUE(fs::is_symlink(file));
+    const auto aside = set_aside_files(target);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(read_text(aside[0]), "not a store");
+    EXPECT_TRUE(set_aside_files(file).empty());
+
+    prefs.set_int("ad", 0);
+    ASSERT_TRUE(prefs.flush());
+    ASSERT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(fs::read_symlink(file), target);
+    Prefs reopened(log);
+    ASSERT_TRUE(reopened.open(file));
+    EXPECT_TRUE(reopened.has_key("ad"));
+    EXPECT_EQ(read_text(aside[0]), "not a store");
 }
 
 TEST_F(PrefsTest, EachCorruptFileKeepsItsOwnName) {
@@ -621,11 +923,12 @@ TEST_F(PrefsTest, DefaultPathComesFromTheEnvironmentOrSdl) {
     EnvGuard prefs_env("SIXTYHUNTS_PREFS");
     EnvGuard data_home("XDG_DATA_HOME");
     ::setenv("SIXTYHUNTS_PREFS", (dir / "from-env.json").c_str(), 1);
-    EXPECT_EQ(Prefs::default_path(), dir / "from-env.json");
+    EXPECT_EQ(Prefs::default_path(engine::preference_folder()), dir / "from-env.json");
 
     ::unsetenv("SIXTYHUNTS_PREFS");
     ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
-    EXPECT_EQ(Prefs::default_path(), dir / "sixtyhunts" / "sixtyhunts" / "prefs.json");
+    EXPECT_EQ(Prefs::default_path(engine::preference_folder()),
+              dir / "sixtyhunts" / "sixtyhunts" / "prefs.json");
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // input edges, and the random generator's ranges.
 #include <gtest/gtest.h>
 
-#include "platform/presentation.h"
+#include "platform/ui/labels.h"
+#include "platform/audio/audio_source.h"
 #include "support/test_world.h"
 
 namespace {

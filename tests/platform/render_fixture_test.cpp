@@ -8,57 +8,39 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/front_end.h"
-#include "platform/screen_capture.h"
+#include "platform/devices/front_end.h"
+#include "platform/render/screen_capture.h"
+#include "render_window.h"
 #include "support/test_world.h"
 
 namespace {
 
 using engine::FrontEnd;
 
-struct Pixel {
-    int r, g, b;
-};
+using testing_support::Pixel;
 
 class RenderFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Run on their own, the tests still need no display.
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
         world = testing_support::quiet_world();
         world->load_scene_now("render_fixture");
     }
 
     // Opens a hidden window of the given size; skips the test only when no GL context exists.
     std::unique_ptr<FrontEnd> open(int width, int height) {
-        engine::FrontEndOptions options;
-        options.window.width = width;
-        options.window.height = height;
-        options.window.hidden = true;
-        options.sound = false;
-        options.render_scale = 1;
-        std::string error;
-        auto f = FrontEnd::open(*world, options, error);
-        if (!f) {
-            bool no_gl =
-                error.rfind("no display", 0) == 0 || error.rfind("no OpenGL context", 0) == 0;
-            if (no_gl) skipped = error;
-            else ADD_FAILURE() << error;
-        }
-        return f;
+        return testing_support::open_window(*world, testing_support::hidden_window(width, height),
+                                            skipped);
     }
 
-    Pixel at(int x, int y) const {
-        size_t i =
-            (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
-        return {pixels[i], pixels[i + 1], pixels[i + 2]};
+    Pixel at(int x, int y) const { return shot.at(x, y); }
+    void grab(FrontEnd& f) {
+        shot.grab(f);
+        width = shot.width;
+        height = shot.height;
     }
-
-    void grab(FrontEnd& f) { pixels = f.capture(width, height); }
 
     std::unique_ptr<engine::World> world;
-    std::vector<uint8_t> pixels;
+    testing_support::Picture shot;
     int width = 0, height = 0;
     std::string skipped;
 };
@@ -151,15 +133,9 @@ TEST_F(RenderFixture, AnchoredElementStaysInItsCornerAtEverySize) {
 }
 
 TEST_F(RenderFixture, ReducedRenderScaleStillFillsTheWindow) {
-    engine::FrontEndOptions options;
-    options.window = {640, 360, false, true, true, "test"};
-    options.sound = false;
+    engine::FrontEndOptions options = testing_support::hidden_window(640, 360);
     options.render_scale = 0.5f;
-    std::string error;
-    auto f = FrontEnd::open(*world, options, error);
-    if (!f && (error.rfind("no display", 0) == 0 || error.rfind("no OpenGL context", 0) == 0))
-        GTEST_SKIP() << error;
-    ASSERT_TRUE(f) << error;
+    OPEN_WINDOW_OR_SKIP(f, *world, options);
     f->run_frame(1.0f / 60);
     grab(*f);
     Pixel mid = at(320, 180);

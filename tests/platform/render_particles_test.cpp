@@ -3,8 +3,8 @@
 // in every run.
 #include <gtest/gtest.h>
 
-#include "platform/particle_emitter.h"
-#include "platform/render_scene.h"
+#include "platform/render/particle_emitter.h"
+#include "platform/render/render_scene.h"
 #include "support/test_world.h"
 
 namespace {

@@ -5,11 +5,11 @@
 
 #include <cmath>
 
-#include "platform/input_devices.h"
-#include "platform/presentation.h"
-#include "platform/ui_controls.h"
-#include "platform/ui_layout.h"
-#include "platform/ui_rect.h"
+#include "platform/devices/input_devices.h"
+#include "platform/ui/labels.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/rect.h"
 #include "support/test_world.h"
 
 namespace {

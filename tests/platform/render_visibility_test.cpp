@@ -3,9 +3,9 @@
 // is not.
 #include <gtest/gtest.h>
 
-#include "platform/mesh_renderer.h"
-#include "platform/presentation.h"
-#include "platform/render_settings.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/camera.h"
+#include "platform/render/render_settings.h"
 #include "support/test_world.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // the reload lock, the weapon put away and the body turned to the ladder.
 #include <cmath>
 
-#include "platform/fp_kit_ladder.h"
+#include "platform/kit/ladder.h"
 #include "player/range_fixture.h"
 
 using namespace range_test;

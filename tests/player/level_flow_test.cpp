@@ -2,7 +2,14 @@
 // boxes one second in, the blinking hint, kills leading to a win, pause and next level.
 #include <gtest/gtest.h>
 
-#include "platform/presentation.h"
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "menus/pref_keys.h"
+#include "platform/ui/labels.h"
+#include "platform/audio/audio_source.h"
 #include "player/player_controller.h"
 #include "support/test_world.h"
 
@@ -111,6 +118,37 @@ TEST_F(LevelFlowTest, TheLastKillWinsTwoSecondsLaterAndPays) {
     EXPECT_FALSE(active("HUD/Pause button"));
     EXPECT_TRUE(world->find_path("HUD/Win panel")->get_component<AudioSource>()->is_playing() ||
                 world->time_scale() == 0);
+}
+
+// Wins level 0 with the store near its limits; the coins paid are read from the payout line.
+TEST_F(LevelFlowTest, APayoutNearTheIntLimitHoldsTheBalanceThereInsteadOfWrapping) {
+    constexpr int int_max = std::numeric_limits<int>::max();
+    const std::pair<int, float> cases[] = {
+        {1000, 1000},
+        {int_max, 2147483647.0f},
+        {int_max - 100, 3e38f},
+        {int_max - 899, 1e9f},
+        // Past 2^24 a float sum would drop coins; the sum is exact.
+        {16777217, 16777217.0f}};
+    for (auto [money, xp] : cases) {
+        SCOPED_TRACE(money);
+        load(0);
+        world->prefs().set_int("money", money);
+        world->prefs().set_float("xp", xp);
+        for (int i = 0; i < 7; ++i) pc->odpocetKonce();
+        world->step_frames(121);
+        ASSERT_FLOAT_EQ(world->time_scale(), 0);
+        std::string line = text("HUD/Win panel/Payout");
+        int paid = std::stoi(line.substr(std::string("You gained ").size()));
+        ASSERT_GE(paid, 300);
+        ASSERT_LE(paid, 899);
+        const int64_t want = std::min<int64_t>(int64_t{money} + paid, int_max);
+        EXPECT_EQ(world->prefs().get_int("money"), want);
+        float xp_after = world->prefs().get_float("xp");
+        EXPECT_TRUE(std::isfinite(xp_after));
+        EXPECT_GE(xp_after, xp);
+        EXPECT_GE(game::player_level(xp_after), game::player_level(xp));
+    }
 }
 
 TEST_F(LevelFlowTest, PausingTwiceRestoresTimeAndTheHud) {

@@ -68,6 +68,22 @@ TEST_F(PickupTest, AUsedBoxIgnoresContactsAndGoesASecondLater) {
     EXPECT_FALSE(ref);
 }
 
+// A box built under another object, not copied from a template, takes only itself away.
+TEST_F(PickupTest, ABoxBuiltUnderAnotherObjectRemovesOnlyItself) {
+    GameObject* level = rig.world->create_object("Level");
+    GameObject* neighbour = rig.world->create_object("Crate", level);
+    auto* box = make_box<player::HPScript>("hp");
+    box->game_object().set_parent(level);
+    Ref<GameObject> box_alive(&box->game_object()), level_alive(level), neighbour_alive(neighbour);
+    rig.pc->hitpoints = 100;
+    box->on_trigger_enter(*player_collider);
+    ASSERT_TRUE(box->pouzito);
+    rig.world->step_frames(61);
+    EXPECT_FALSE(box_alive);
+    EXPECT_TRUE(level_alive);
+    EXPECT_TRUE(neighbour_alive);
+}
+
 TEST_F(PickupTest, OnlyThePlayerTakesABox) {
     auto* box = make_box<player::HPScript>("hp");
     GameObject* monster = physics_test::box(*rig.world, "monster", {5, 0, 0}, {1, 1, 1});

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "app/game_setup.h"
-#include "platform/fp_kit_headbob.h"
-#include "platform/physics.h"
-#include "platform/world.h"
+#include "platform/kit/headbob.h"
+#include "platform/physics/physics.h"
+#include "platform/core/world.h"
 #include "player/camera_rotate.h"
 #include "player/player_controller.h"
 #include "player/player_rotate.h"

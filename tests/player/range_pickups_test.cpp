@@ -1,8 +1,9 @@
 // The pickup boxes placed on the test range, walked into through the physics: each gives its gain,
 // hides its mesh, switches off its solid collider, plays its sound and is gone a second later.
 #include <functional>
+#include <string>
 
-#include "platform/mesh_renderer.h"
+#include "platform/render/mesh_renderer.h"
 #include "player/pickups.h"
 #include "weapons/range_weapons_fixture.h"
 
@@ -52,6 +53,78 @@ TEST(RangePickups, WalkingIntoEachBoxTakesItAndTheBoxGoesASecondLater) {
         EXPECT_TRUE(alive);
         r.seconds(0.2f);
         EXPECT_FALSE(alive);
+    }
+}
+
+// Walks the player into the box from 3 units north of it; true once the box was used.
+bool walk_into(WeaponRange& r, GameObject* box) {
+    auto* pickup = box->get_component<player::PickupBox>();
+    Vec3 at = box->position();
+    r.place({at.x, 0, at.z + 3}, 180);
+    r.world->input().set_axis("Vertical", 1);
+    for (int i = 0; i < 50 && !pickup->pouzito; ++i) r.frames(1);
+    r.world->input().set_axis("Vertical", 0);
+    return pickup->pouzito;
+}
+
+// A used box takes away the box as placed and nothing it was placed under: a box at the top, a
+// box moved or made under the level object that also holds the player, and a box that is part of
+// a larger copy (which goes whole).
+TEST(RangePickups, AUsedBoxRemovesItselfAndNotWhatItWasPlacedUnder) {
+    struct Case {
+        const char* placement;
+        // Returns the box and the object expected to go with it.
+        std::function<std::pair<GameObject*, GameObject*>(WeaponRange&, Vec3 spot)> place;
+    };
+    const Case cases[] = {
+        {"at the top",
+         [](WeaponRange& r, Vec3) {
+             GameObject* box = r.world->find_path("Health box 1");
+             return std::pair{box, box};
+         }},
+        {"moved under the level",
+         [](WeaponRange& r, Vec3) {
+             GameObject* box = r.world->find_path("Health box 1");
+             box->set_parent(r.world->find_path("Level"));
+             return std::pair{box, box};
+         }},
+        {"made under the level",
+         [](WeaponRange& r, Vec3 spot) {
+             GameObject* level = r.world->find_path("Level");
+             GameObject* box = r.world->instantiate(*r.world->template_named("health_box"), level);
+             box->set_position(spot);
+             return std::pair{box, box};
+         }},
+        {"part of a larger copy under the level",
+         [](WeaponRange& r, Vec3 spot) {
+             GameObject* level = r.world->find_path("Level");
+             GameObject* stack =
+                 r.world->instantiate(*r.world->template_named("fixture_box_stack"), level);
+             stack->set_position(spot);
+             return std::pair{stack->find_child("Box"), stack};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.placement);
+        WeaponRange r;
+        r.draw_first_slot();
+        GameObject* original = r.world->find_path("Health box 1");
+        const Vec3 spot = original->position();
+        auto [box, whole] = c.place(r, spot);
+        if (box != original) r.world->destroy_immediate(original);
+        ASSERT_NE(box, nullptr);
+        ASSERT_NE(box->get_component<player::HPScript>(), nullptr);
+        engine::Ref<GameObject> box_alive(box), whole_alive(whole);
+        r.pc->hitpoints = 800;
+        ASSERT_TRUE(walk_into(r, box));
+        EXPECT_GE(r.pc->hitpoints, 1300);
+        r.seconds(1.1f);
+        EXPECT_FALSE(box_alive);
+        EXPECT_FALSE(whole_alive);
+        EXPECT_NE(r.world->find_path("Level"), nullptr);
+        EXPECT_NE(r.world->find_path(player_path), nullptr);
+        EXPECT_NE(r.world->find_path("Level/Targets"), nullptr);
+        EXPECT_NE(r.world->find_path("Ammo box 1"), nullptr);
     }
 }
 

@@ -3,8 +3,12 @@
 // settings applied when the player is created.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "app/fixture_receiver.h"
-#include "platform/presentation.h"
+#include "platform/ui/labels.h"
+#include "platform/audio/audio_source.h"
 #include "player/player_controller.h"
 #include "support/test_world.h"
 
@@ -85,6 +89,23 @@ TEST_F(VitalsTest, HealthLineShowsTheStateAsOfThePlayersStep) {
     pc->regen = 0;
     world->step();
     EXPECT_EQ(text("HUD/Health"), "Health : 92");
+}
+
+TEST_F(VitalsTest, HudLinesHoldPointsPastTheIntRangeToIt) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::pair<float, const char*> cases[] = {{inf, "2147483647"},     {3e10f, "2147483647"},
+                                                   {2.1e10f, "2100000000"}, {-inf, "0"},
+                                                   {-3e10f, "0"},           {std::nanf(""), "0"}};
+    for (auto [points, shown] : cases) {
+        SCOPED_TRACE(points);
+        load();
+        pc->ARpoints = points;
+        pc->hitpoints = points;
+        pc->game_object().send_message("armorText");
+        world->step();
+        EXPECT_EQ(text("HUD/Armor"), std::string("Armor  : ") + shown);
+        EXPECT_EQ(text("HUD/Health"), std::string("Health : ") + shown);
+    }
 }
 
 TEST_F(VitalsTest, RegenerationHasNoClampAndStopsWhileAMonsterHits) {

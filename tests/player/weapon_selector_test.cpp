@@ -2,7 +2,7 @@
 // interval, a switch waiting for a reload, putting the weapon away on a ladder, the ammo line.
 #include <gtest/gtest.h>
 
-#include "platform/presentation.h"
+#include "platform/ui/labels.h"
 #include "player/weapon_selector.h"
 #include "support/test_world.h"
 
@@ -122,6 +122,41 @@ TEST_F(SelectorTest, BackwardSwitchesRunTheOtherWay) {
     EXPECT_TRUE(world->log().contains("Added"));
 }
 
+// The switch axis turned either way (E, the wheel up or the right shoulder forward; Q, the wheel
+// down or the left shoulder back) walks the three slots, wrapping at both ends; each switch puts
+// the last weapon away and draws the next once.
+TEST_F(SelectorTest, TheSwitchAxisWalksTheSlotsBothWaysAndWraps) {
+    build();
+    seconds(4.1f);
+    ASSERT_EQ(selector->currentWeapon, 0);
+    const std::pair<float, int> steps[] = {{1, 1},  {1, 2},  {1, 0}, {1, 1}, {-1, 0},
+                                           {-1, 2}, {-1, 1}, {1, 2}, {1, 0}, {-1, 2}};
+    int draws[6] = {1, 0, 0, 0, 0, 0};  // slot 0's weapon was drawn by the first switch
+    int retracts[6] = {0, 0, 0, 0, 1, 0};
+    for (auto [direction, expected] : steps) {
+        SCOPED_TRACE(testing::Message() << "towards " << direction << " to slot " << expected);
+        const int before = drawn();
+        world->input().set_axis("CycleWeapons", direction);
+        world->step();
+        world->input().set_axis("CycleWeapons", 0);
+        EXPECT_EQ(selector->currentWeapon, expected);
+        seconds(0.6f);
+        ++retracts[before];
+        ++draws[expected * 2];  // slots hold list entries 0, 2 and 4
+        EXPECT_EQ(drawn(), expected * 2);
+        for (size_t i = 0; i < weapons.size(); ++i) {
+            EXPECT_EQ(weapons[i]->get_component<WeaponProbe>()->draws, draws[i]) << i;
+            EXPECT_EQ(weapons[i]->get_component<WeaponProbe>()->retracts, retracts[i]) << i;
+        }
+        // A second turn within the interval does nothing.
+        world->input().set_axis("CycleWeapons", direction);
+        world->step();
+        world->input().set_axis("CycleWeapons", 0);
+        EXPECT_EQ(selector->currentWeapon, expected);
+        seconds(1.5f);
+    }
+}
+
 TEST_F(SelectorTest, ASecondRequestWaitsForTheInterval) {
     build();
     seconds(4.1f);
@@ -147,6 +182,8 @@ TEST_F(SelectorTest, ASwitchWaitsForAReloadToEnd) {
     EXPECT_EQ(selector->currentWeapon, 1);
 }
 
+// The requested forward switch (the on-screen button) still works on a ladder; the switch axis
+// does not, either way.
 TEST_F(SelectorTest, OnALadderTheWeaponIsPutAwayAndOnlyTheForwardSwitchWorks) {
     build();
     seconds(3);
@@ -154,10 +191,12 @@ TEST_F(SelectorTest, OnALadderTheWeaponIsPutAwayAndOnlyTheForwardSwitchWorks) {
     seconds(0.3f);
     EXPECT_EQ(drawn(), -1);
     EXPECT_TRUE(selector->oldhideweapons);
-    world->input().set_axis("CycleWeapons", -1);
-    seconds(0.5f);
-    world->input().set_axis("CycleWeapons", 0);
-    EXPECT_EQ(selector->currentWeapon, 0);
+    for (float direction : {-1.0f, 1.0f}) {
+        world->input().set_axis("CycleWeapons", direction);
+        seconds(0.5f);
+        world->input().set_axis("CycleWeapons", 0);
+        EXPECT_EQ(selector->currentWeapon, 0) << direction;
+    }
     selector->zmena();
     seconds(0.7f);
     EXPECT_EQ(selector->currentWeapon, 1);

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "app/game_setup.h"
-#include "platform/world.h"
+#include "platform/core/world.h"
 
 namespace testing_support {
 

@@ -111,7 +111,7 @@ TEST(GenericShooterTest, AimingNarrowsTheSpreadOfTheNextShotAndZooms) {
     rig.world->step();
     EXPECT_FLOAT_EQ(rig.firer->spread, rig.gun->spreadAim);
     rig.world->step_frames(180);
-    EXPECT_NEAR(rig.world->main_camera()->field_of_view, rig.gun->aimFOV, 0.1f);
+    EXPECT_NEAR(engine::main_camera(*rig.world)->field_of_view, rig.gun->aimFOV, 0.1f);
     rig.gun->game_object().set_active(false);
     rig.gun->aim1();  // an inactive weapon ignores the aim control
     EXPECT_TRUE(rig.gun->aijm);

@@ -5,10 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "enemies/player_stats.h"
-#include "platform/animation.h"
-#include "platform/fp_kit_hitscan_firer.h"
-#include "platform/physics.h"
-#include "platform/presentation.h"
+#include "platform/anim/animation.h"
+#include "platform/kit/hitscan_firer.h"
+#include "platform/physics/physics.h"
+#include "platform/audio/audio_source.h"
+#include "platform/render/camera.h"
 #include "player/player_controller.h"
 #include "player/throw_grenade.h"
 #include "player/weapon_selector.h"

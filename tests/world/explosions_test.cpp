@@ -4,7 +4,7 @@
 
 #include "../platform/physics_fixture.h"
 #include "enemies/player_stats.h"
-#include "platform/presentation.h"
+#include "platform/audio/audio_source.h"
 #include "world/explosions.h"
 #include "world/exploze_auta.h"
 

@@ -2,12 +2,13 @@
 // off after its fuse, hurts every target in its radius by the full amount and pushes crates; the
 // vehicle takes hits, blows up once and never moves unless the player has touched it.
 #include <cmath>
+#include <limits>
 
-#include "platform/fp_kit_grenade.h"
+#include "platform/kit/grenade.h"
 #include "player/camera_rotate.h"
 #include "weapons/range_weapons_fixture.h"
-#include "world/exploze_auta.h"
 #include "world/explosions.h"
+#include "world/exploze_auta.h"
 
 namespace {
 
@@ -104,6 +105,14 @@ Car parked_car(WeaponRange& r) {
             r.world->find_path("Level/Vehicles/Parked car/Explosion")};
 }
 
+// Whether the firer's last shot landed on the car's body.
+bool hit_the_car(const Car& c, const engine::HitscanFirer& firer) {
+    engine::Bounds body = c.object->get_component<engine::BoxCollider>()->bounds();
+    body.min = body.min - Vec3{0.01f, 0.01f, 0.01f};
+    body.max = body.max + Vec3{0.01f, 0.01f, 0.01f};
+    return firer.last_shots()[0].hit && body.contains(firer.last_shots()[0].point);
+}
+
 TEST(RangeVehicle, TakesHitsThenBlowsUpOnceAndStaysWhereItIs) {
     WeaponRange r;
     r.draw_first_slot();
@@ -124,12 +133,7 @@ TEST(RangeVehicle, TakesHitsThenBlowsUpOnceAndStaysWhereItIs) {
         pitch->rotationY = -3;  // the player holds the sights on the car against the recoil
         r.frames(1);
         ASSERT_LT(r.now(), 20.0);
-        if (g->currentammo >= rounds) continue;
-        engine::Bounds body = c.object->get_component<engine::BoxCollider>()->bounds();
-        body.min = body.min - Vec3{0.01f, 0.01f, 0.01f};
-        body.max = body.max + Vec3{0.01f, 0.01f, 0.01f};
-        bool hit = firer->last_shots()[0].hit && body.contains(firer->last_shots()[0].point);
-        if (!hit) continue;
+        if (g->currentammo >= rounds || !hit_the_car(c, *firer)) continue;
         ++hits;
         // Each hit takes the whole damage and plays a hit sound.
         EXPECT_EQ(c.car->zivotnost, life - static_cast<int>(g->damage));
@@ -153,6 +157,40 @@ TEST(RangeVehicle, TakesHitsThenBlowsUpOnceAndStaysWhereItIs) {
     EXPECT_EQ(c.object->rotation(), turned);
     r.seconds(4.0f);
     EXPECT_EQ(r.world->find_path("Level/Vehicles/Parked car/Explosion"), nullptr);
+}
+
+// Hits past the int range take the vehicle's life to the bottom of the range and no further: the
+// first blows it up, the second leaves it there, and neither brings it back to life.
+TEST(RangeVehicle, HitsPastTheIntRangeHoldItsLifeAtTheBottomOfTheRange) {
+    WeaponRange r;
+    r.draw_first_slot();
+    Car c = parked_car(r);
+    auto* audio = c.object->get_component<engine::AudioSource>();
+    r.place({-16, 0, 4}, 180);
+    weapons::genericShooter* g = r.gun("arms@pistol");
+    engine::HitscanFirer* firer = r.firer("arms@pistol");
+    firer->damage = 3e9f;
+    auto* pitch = r.world->find_path("Level/Player Root/Player/Camera")
+                      ->get_component<player::camerarotate>();
+    const int expected[] = {100 - std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};
+    r.world->input().hold_button("Jump");
+    int hits = 0;
+    while (hits < 2) {
+        int rounds = g->currentammo;
+        pitch->rotationY = -3;
+        r.frames(1);
+        ASSERT_LT(r.now(), 20.0);
+        if (g->currentammo >= rounds || !hit_the_car(c, *firer)) continue;
+        // Between the two hits the car's own blast has cost it 150 more.
+        EXPECT_EQ(c.car->zivotnost, expected[hits]) << "hit " << hits + 1;
+        EXPECT_TRUE(c.car->dead);
+        ++hits;
+    }
+    r.world->input().release_button("Jump");
+    EXPECT_TRUE(c.explosion->active_self());
+    int blasts = 0;
+    for (const auto& v : audio->one_shots()) blasts += v.clip->name == "vehicle_blast";
+    EXPECT_EQ(blasts, 1);
 }
 
 TEST(RangeVehicle, StaysPutInABlastUntilThePlayerHasTouchedIt) {

@@ -1,0 +1,2 @@
+// Game code reaches this library only through the engine layer in src/platform/.
+#error "game code must not include <epoxy/gl.h>: use the engine layer in src/platform/"

@@ -1,0 +1,12 @@
+// Installs the animation service into a world: the clip player.
+#pragma once
+
+namespace engine {
+class World;
+}
+
+namespace engine::anim {
+
+void install(World& world);
+
+}  // namespace engine::anim

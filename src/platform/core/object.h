@@ -1,0 +1,266 @@
+// Scene objects and components: names, tags, layers, activation, the parent/child tree, the
+// transform, component lookups and named messages.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/core/ref.h"
+#include "platform/core/value.h"
+
+namespace engine {
+
+class World;
+class GameObject;
+struct ClassInfo;
+class Collider;
+struct Collision;
+class Routine;
+struct RoutineHandle;
+
+enum class Require { no, yes };
+
+// Base of every behaviour attached to a scene object. Hooks are called by the engine loop; a
+// class that does not override update/late_update/fixed_update costs nothing per frame.
+class Component : public Object {
+public:
+    ~Component() override = default;
+
+    GameObject& game_object() const { return *owner_; }
+    World& world() const;
+    const ClassInfo& class_info() const { return *info_; }
+    const std::string& class_name() const;
+
+    bool enabled() const { return enabled_; }
+    void set_enabled(bool enabled);
+    bool is_active_and_enabled() const;
+
+    // Life cycle hooks.
+    virtual void awake() {}
+    virtual void on_enable() {}
+    virtual void on_disable() {}
+    virtual void start() {}
+    virtual void update() {}
+    virtual void late_update() {}
+    virtual void fixed_update() {}
+    // Engine components that animate their state (fades, audio playback) after late update.
+    virtual void presentation_update() {}
+    virtual void on_trigger_enter(Collider& other) {}
+    virtual void on_trigger_stay(Collider& other) {}
+    virtual void on_trigger_exit(Collider& other) {}
+    virtual void on_collision_enter(const Collision& collision) {}
+    virtual void on_destroy() {}
+
+    // Timed calls by handler name, on scaled time; they belong to this component.
+    void invoke(std::string_view handler, float delay);
+    void invoke_repeating(std::string_view handler, float delay, float rate);
+    void cancel_invoke(std::string_view handler);
+    void cancel_invoke();
+    bool is_invoking(std::string_view handler) const;
+
+    // Resumable routines: run to their first wait now, then resume from the engine loop; they
+    // stop when this object is deactivated or destroyed.
+    RoutineHandle start_routine(Routine routine);
+    void stop_all_routines();
+
+private:
+    friend class World;
+    friend class GameObject;
+    GameObject* owner_ = nullptr;
+    const ClassInfo* info_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool start_queued_ = false;
+    bool live_ = false;  // on_enable has run and on_disable has not since
+    bool destroyed_ = false;
+    // Positions in the world's per-frame lists (update, late, fixed, presentation).
+    int slots_[4] = {-1, -1, -1, -1};
+};
+
+class GameObject : public Object {
+public:
+    GameObject(World& world, std::string name);
+    ~GameObject() override;
+
+    World& world() const { return *world_; }
+
+    const std::string& name() const { return name_; }
+    void set_name(std::string name) { name_ = std::move(name); }
+    const std::string& tag() const { return tag_; }
+    void set_tag(std::string tag) { tag_ = std::move(tag); }
+    bool compare_tag(std::string_view tag) const { return tag_ == tag; }
+    int layer() const { return layer_; }
+    void set_layer(int layer) { layer_ = layer; }
+
+    bool active_self() const { return active_self_; }
+    bool active_in_hierarchy() const { return active_in_hierarchy_; }
+    void set_active(bool active);
+    bool is_template() const { return template_; }
+    bool destroy_pending() const { return destroy_pending_; }
+    // Roots marked persistent outlive scene loads.
+    bool persistent() const { return persistent_; }
+    // The root of the copy (of a template or another object) that made this object, itself for
+    // that root; null for an object that was not made by a copy.
+    GameObject* copy_root() const { return copy_root_.get(); }
+
+    // Tree.
+    GameObject* parent() const { return parent_; }
+    GameObject* root();
+    void set_parent(GameObject* parent, bool keep_world_transform = true);
+    size_t child_count() const { return children_.size(); }
+    GameObject* child(size_t index) const;
+    const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
+    // Child by name or by a path of names separated by '/'; inactive children included.
+    GameObject* find_child(std::string_view path) const;
+    bool is_child_of(const GameObject* ancestor) const;
+    size_t sibling_index() const;
+    // Path of names from the scene root, e.g. "Level/Player/Camera".
+    std::string path() const;
+
+    // Transform: local values relative to the parent, world values derived through the parents.
+    Vec3 local_position() const { return local_position_; }
+    Quat local_rotation() const { return local_rotation_; }
+    Vec3 local_scale() const { return local_scale_; }
+    void set_local_position(Vec3 p) { local_position_ = p; }
+    void set_local_rotation(Quat q) { local_rotation_ = q.normalized(); }
+    void set_local_scale(Vec3 s) { local_scale_ = s; }
+    Vec3 local_euler_angles() const { return local_rotation_.euler_angles(); }
+    void set_local_euler_angles(Vec3 degrees) { local_rotation_ = Quat::euler(degrees); }
+
+    Vec3 position() const;
+    Quat rotation() const;
+    Vec3 lossy_scale() const;
+    void set_position(Vec3 p);
+    void set_rotation(Quat q);
+    Vec3 euler_angles() const { return rotation().euler_angles(); }
+    void set_euler_angles(Vec3 degrees) { set_rotation(Quat::euler(degrees)); }
+    void set_position_and_rotation(Vec3 p, Quat q);
+
+    Vec3 forward() const { return rotation() * Vec3::forward(); }
+    Vec3 right() const { return rotation() * Vec3::right(); }
+    Vec3 up() const { return rotation() * Vec3::up(); }
+    Vec3 transform_point(Vec3 local) const;
+    Vec3 inverse_transform_point(Vec3 world) const;
+    Vec3 transform_direction(Vec3 local) const { return rotation() * local; }
+    Vec3 inverse_transform_direction(Vec3 world) const { return rotation().inverse() * world; }
+    void translate(Vec3 delta_world) { set_position(position() + delta_world); }
+    void rotate_local(Vec3 degrees) { set_local_rotation(local_rotation_ * Quat::euler(degrees)); }
+    void look_at(Vec3 target, Vec3 up = Vec3::up());
+
+    // Components.
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    template <class T, class... Args>
+    T* add_component(Args&&... args);
+    Component* add_component(std::string_view class_name);
+    template <class T>
+    T* get_component() const;
+    template <class T>
+    std::vector<T*> get_components() const;
+    // This object first, then its descendants depth-first; inactive ones only when asked.
+    template <class T>
+    T* get_component_in_children(bool include_inactive = false) const;
+    template <class T>
+    std::vector<T*> get_components_in_children(bool include_inactive = false) const;
+    // This object first, then each parent up to the root.
+    template <class T>
+    T* get_component_in_parent() const;
+    Component* get_component(std::string_view class_name) const;
+
+    // Named messages to the handlers of this object's components. Returns whether any handler
+    // received it; a required message without receiver is logged as an error.
+    bool send_message(std::string_view name, const Value& arg = {}, Require require = Require::no);
+    bool send_message_upwards(std::string_view name, const Value& arg = {},
+                              Require require = Require::no);
+    bool broadcast_message(std::string_view name, const Value& arg = {},
+                           Require require = Require::no);
+
+private:
+    friend class World;
+    void attach_component(std::unique_ptr<Component> component, const ClassInfo& info);
+    void collect_children(std::vector<GameObject*>& out, bool include_inactive) const;
+    bool deliver(std::string_view name, const Value& arg);
+
+    World* world_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    bool active_self_ = true;
+    bool active_in_hierarchy_ = false;
+    bool template_ = false;
+    bool destroy_pending_ = false;
+    bool persistent_ = false;
+    GameObject* parent_ = nullptr;
+    Ref<GameObject> copy_root_;
+    std::vector<std::unique_ptr<GameObject>> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+    Vec3 local_position_;
+    Quat local_rotation_;
+    Vec3 local_scale_ = Vec3::one();
+};
+
+// The object at a path of names ("Level/Player/Camera") among some roots; null when none.
+template <class Roots>
+GameObject* find_path_in(const Roots& roots, std::string_view path) {
+    size_t slash = path.find('/');
+    std::string_view head = path.substr(0, slash);
+    for (const auto& root : roots) {
+        if (root->name() != head) continue;
+        if (slash == std::string_view::npos) return &*root;
+        if (GameObject* o = root->find_child(path.substr(slash + 1))) return o;
+    }
+    return nullptr;
+}
+
+template <class T>
+T* GameObject::get_component() const {
+    for (const auto& c : components_) {
+        if (c->destroyed_) continue;
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    }
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> GameObject::get_components() const {
+    std::vector<T*> out;
+    for (const auto& c : components_) {
+        if (c->destroyed_) continue;
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    }
+    return out;
+}
+
+template <class T>
+T* GameObject::get_component_in_children(bool include_inactive) const {
+    std::vector<GameObject*> objects;
+    collect_children(objects, include_inactive);
+    for (GameObject* o : objects) {
+        if (T* t = o->get_component<T>()) return t;
+    }
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> GameObject::get_components_in_children(bool include_inactive) const {
+    std::vector<GameObject*> objects;
+    collect_children(objects, include_inactive);
+    std::vector<T*> out;
+    for (GameObject* o : objects) {
+        for (T* t : o->get_components<T>()) out.push_back(t);
+    }
+    return out;
+}
+
+template <class T>
+T* GameObject::get_component_in_parent() const {
+    for (const GameObject* o = this; o; o = o->parent_) {
+        if (T* t = o->get_component<T>()) return t;
+    }
+    return nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,90 @@
+// The desktop front end around a world: the window, the renderer, the audio device and the input
+// devices, and one frame of the real-time loop (events, input, engine step, drawing, sound,
+// screenshots, pacing). Only `play` and the render tests make one; headless runs never do.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/devices/input_settings.h"
+#include "platform/audio/mixer.h"
+#include "platform/ui/draw_list.h"
+#include "platform/ui/layout.h"
+#include "platform/devices/window.h"
+
+union SDL_Event;
+
+namespace engine {
+
+class AudioDevice;
+class InputDevices;
+class Renderer;
+class RenderScene;
+
+struct FrontEndOptions {
+    WindowOptions window;
+    bool sound = true;
+    float render_scale = 0;  // 0: from the quality level
+    int frame_cap = 120;     // frames per second when vsync is off; 0 for none
+    InputSettings input;
+    std::filesystem::path font;  // empty: the default font
+    bool show_frame_time = false;
+};
+
+class FrontEnd {
+public:
+    // Opens the window and the renderer (the audio device too, unless turned off; without one
+    // the game runs silent with a warning). Null with a reason that names what is missing.
+    static std::unique_ptr<FrontEnd> open(World& world, FrontEndOptions options,
+                                          std::string& error);
+    ~FrontEnd();
+    FrontEnd(const FrontEnd&) = delete;
+    FrontEnd& operator=(const FrontEnd&) = delete;
+
+    // Handles waiting events; false once the player has closed the window.
+    bool poll_events();
+    // One frame: input, the engine step by `frame_time` seconds, drawing, sound, screenshots.
+    void run_frame(float frame_time);
+    // Runs until the window is closed, or for `frames` frames when that is above 0.
+    void run(int frames = 0);
+    // Draws the world's current state without stepping it.
+    void draw();
+    void present();
+
+    // The window's current picture, top row first.
+    std::vector<uint8_t> capture(int& width, int& height) const;
+    bool save_screenshot(const std::filesystem::path& file, std::string& error) const;
+
+    Window& window() { return *window_; }
+    InputDevices& input() { return *input_; }
+    const UiLayout& layout() const { return layout_; }
+    ScreenSize screen() const;
+    bool has_sound() const { return audio_ != nullptr; }
+
+private:
+    FrontEnd(World& world, FrontEndOptions options);
+    void handle_window_event(const SDL_Event& e);
+    void update_pointer_lock();
+    void pace(uint64_t frame_start);
+
+    World& world_;
+    FrontEndOptions options_;
+    std::unique_ptr<Window> window_;
+    std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<AudioDevice> audio_;
+    Mixer mixer_;
+    std::vector<float> samples_;
+    std::unique_ptr<InputDevices> input_;
+    UiLayout layout_;
+    UiDrawList ui_;
+    bool focused_ = true;
+    bool locked_ = false;
+    bool quit_ = false;
+    float shown_frame_ms_ = 0;
+    uint64_t last_counter_ = 0;
+    uint64_t last_frame_counter_ = 0;
+};
+
+}  // namespace engine

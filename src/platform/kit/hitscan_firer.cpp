@@ -1,0 +1,65 @@
+// The kit's hit-scan firer.
+#include "platform/kit/hitscan_firer.h"
+
+#include "platform/physics/physics.h"
+#include "platform/core/world.h"
+
+namespace engine {
+
+void HitscanFirer::describe(ClassBuilder<HitscanFirer>& b) {
+    b.field("spread", &HitscanFirer::spread)
+        .field("damage", &HitscanFirer::damage)
+        .field("range", &HitscanFirer::range)
+        .field("force", &HitscanFirer::force)
+        .field("projectile_count", &HitscanFirer::projectile_count)
+        .range(1, max_projectile_count)
+        .field("layer_mask", &HitscanFirer::layer_mask)
+        .field("impact_tags", &HitscanFirer::impact_tags)
+        .field("impact_effects", &HitscanFirer::impact_effects)
+        .handler("fire", &HitscanFirer::fire)
+        .handler("fireMelee", &HitscanFirer::fireMelee);
+}
+
+void HitscanFirer::fire() {
+    last_shots_.clear();
+    for (int i = 0; i < projectile_count; ++i) cast(spread, range, force, damage);
+}
+
+void HitscanFirer::fireMelee() {
+    last_shots_.clear();
+    cast(0.1f, 3.0f, 500.0f, damage);
+}
+
+void HitscanFirer::cast(float ray_spread, float reach, float push, float ray_damage) {
+    World& w = world();
+    GameObject& self = game_object();
+    Vec3 forward = self.forward();
+    // The spread is added on the right and up axes without normalising the sum.
+    float a = w.random().range(-ray_spread, ray_spread);
+    float b = w.random().range(-ray_spread, ray_spread);
+    Vec3 direction = forward + self.right() * a + self.up() * b;
+    Shot shot{self.position(), direction, false, {}};
+    RaycastHit hit;
+    if (raycast(w, shot.origin, direction, hit, reach, static_cast<uint32_t>(layer_mask))) {
+        shot.hit = true;
+        shot.point = hit.point;
+        Ref<GameObject> target(hit.game_object());
+        if (hit.rigidbody) hit.rigidbody->add_force_at_position(forward * push, hit.point);
+        if (GameObject* o = target.get()) o->send_message_upwards("Damage", ray_damage);
+        place_impact(hit);
+    }
+    last_shots_.push_back(shot);
+}
+
+void HitscanFirer::place_impact(const RaycastHit& hit) {
+    GameObject* o = hit.game_object();
+    if (!o) return;
+    for (size_t i = 0; i < impact_tags.size() && i < impact_effects.size(); ++i) {
+        if (impact_tags[i] != o->tag()) continue;
+        if (GameObject* effect = impact_effects[i].get())
+            world().instantiate(*effect, hit.point, Quat::look_rotation(hit.normal));
+        return;
+    }
+}
+
+}  // namespace engine

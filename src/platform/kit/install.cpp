@@ -1,0 +1,21 @@
+// The first-person weapon kit: one line per class.
+#include "platform/kit/install.h"
+
+#include "platform/core/world.h"
+#include "platform/kit/grenade.h"
+#include "platform/kit/headbob.h"
+#include "platform/kit/hitscan_firer.h"
+#include "platform/kit/ladder.h"
+
+namespace engine::kit {
+
+void install(World& world) {
+    ClassRegistry& registry = world.registry();
+    registry.add<Ladder>("Ladder");
+    registry.add<HeadBob>("HeadBob");
+    registry.add<HitscanFirer>("HitscanFirer");
+    registry.add<Grenade>("Grenade");
+    registry.add<TimedRemoval>("TimedRemoval");
+}
+
+}  // namespace engine::kit

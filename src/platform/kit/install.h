@@ -1,0 +1,13 @@
+// Installs the first-person weapon kit into a world: ladder, head bob, hit-scan firer, grenade
+// and timed removal.
+#pragma once
+
+namespace engine {
+class World;
+}
+
+namespace engine::kit {
+
+void install(World& world);
+
+}  // namespace engine::kit

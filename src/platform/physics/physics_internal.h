@@ -1,0 +1,196 @@
+// Inside the physics service: the Bullet objects behind each collider and rigid body. Only the
+// physics sources of the engine layer include this.
+#pragma once
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionDispatch/btGhostObject.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/physics/physics_system.h"
+
+namespace engine {
+
+// Broadphase groups: which kinds of object Bullet pairs up at all.
+namespace group {
+constexpr int dynamic = 1;
+constexpr int static_ = 2;
+constexpr int kinematic = 4;
+constexpr int trigger = 16;
+constexpr int all = -1;
+}  // namespace group
+
+inline btVector3 to_bt(Vec3 v) { return {v.x, v.y, v.z}; }
+inline Vec3 from_bt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion to_bt(Quat q) { return {q.x, q.y, q.z, q.w}; }
+inline Quat from_bt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+inline btTransform to_bt(Vec3 p, Quat q) { return btTransform(to_bt(q), to_bt(p)); }
+inline bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+inline bool finite(Quat q) {
+    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
+// How far from the origin a collider or body may be, and how wide and how thin a collider's
+// volume (and how far its centre's offset) once scaled: past these, contacts, inertia and
+// bounding boxes no longer hold in single precision, and what is out there leaves the simulation.
+constexpr float farthest = 1e5f;
+constexpr float widest = 1e5f;
+constexpr float thinnest = 1e-4f;
+// Every component a number no further than `limit` from 0.
+inline bool within(Vec3 v, float limit) {
+    return std::fabs(v.x) <= limit && std::fabs(v.y) <= limit && std::fabs(v.z) <= limit;
+}
+inline bool within_reach(Vec3 p) { return within(p, farthest); }
+// A vector Bullet can work with: its components and its squared length are numbers.
+inline bool usable(Vec3 v) { return finite(v) && std::isfinite(v.length_squared()); }
+inline bool usable(const btVector3& v) { return usable(from_bt(v)); }
+// The masses a body can be simulated with in single precision, its weight and the impulses of
+// its contacts staying numbers; any other holds it where its transform puts it.
+constexpr float lightest_mass = 1e-6f;
+constexpr float heaviest_mass = 1e9f;
+// Equal, or both not a number: a value left at NaN is no change.
+inline bool same_number(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+inline bool same_numbers(Vec3 a, Vec3 b) {
+    return same_number(a.x, b.x) && same_number(a.y, b.y) && same_number(a.z, b.z);
+}
+
+struct BodyRecord;
+
+// What a Bullet collision object's user pointer leads back to. A rigid body's compound maps its
+// child index to the collider through `children`.
+struct ObjectTag {
+    ColliderRecord* collider = nullptr;  // standalone collision objects
+    BodyRecord* body = nullptr;          // rigid bodies
+};
+
+// The shape parameters a collider was built with, to notice changes.
+struct ShapeKey {
+    ShapeDesc::Kind kind = ShapeDesc::Kind::box;
+    Vec3 center, size, scale;
+    float radius = 0, height = 0;
+    int direction = 1;
+    size_t vertex_count = 0, index_count = 0;
+    bool posed = true;  // its object's position and rotation are numbers
+    bool operator==(const ShapeKey& o) const {
+        return kind == o.kind && same_numbers(center, o.center) && same_numbers(size, o.size) &&
+               same_numbers(scale, o.scale) && same_number(radius, o.radius) &&
+               same_number(height, o.height) && direction == o.direction &&
+               vertex_count == o.vertex_count && index_count == o.index_count && posed == o.posed;
+    }
+};
+
+struct ColliderRecord {
+    Collider* collider = nullptr;
+    uint64_t sequence = 0;  // the order colliders came in: stable query order
+    ShapeKey key;
+    bool built = false;  // a valid shape exists
+    bool refused = false;  // the current key was refused (already logged)
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btTriangleMesh> mesh;
+    // Standalone: its own collision object (static collider, trigger, character controller).
+    std::unique_ptr<btCollisionObject> object;
+    ObjectTag tag;
+    bool in_world = false;
+    // Part of a rigid body's compound instead.
+    BodyRecord* body = nullptr;
+    // Pose of the collider's object as last given to Bullet.
+    Vec3 position;
+    Quat rotation;
+    bool is_controller = false;
+};
+
+struct BodyRecord {
+    Rigidbody* rigidbody = nullptr;
+    uint64_t sequence = 0;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btSphereShape> placeholder;  // a body without colliders still falls
+    std::unique_ptr<btRigidBody> body;
+    ObjectTag tag;
+    std::vector<ColliderRecord*> children;  // by compound child index
+    // Its colliders whose shape is refused: out of the compound until they are valid again.
+    std::vector<ColliderRecord*> left_out;
+    bool dirty = true;
+    bool in_world = false;
+    // Out of the simulation: every collider of it is refused, or its pose is not a number.
+    bool lost = false;
+    bool refused = false;  // unusable mass on a dynamic body: follows its transform instead
+    bool kinematic = false;
+    float built_mass = 0;
+    // Pose written to the object after the last step, to notice scripts moving it.
+    Vec3 position;
+    Quat rotation;
+};
+
+struct PhysicsImpl {
+    explicit PhysicsImpl(World& w);
+    ~PhysicsImpl();
+
+    World& world;
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btGhostPairCallback ghost_pairs;
+    btSequentialImpulseConstraintSolver solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
+
+    std::map<const Collider*, std::unique_ptr<ColliderRecord>> colliders;
+    std::map<const Rigidbody*, std::unique_ptr<BodyRecord>> bodies;
+    uint64_t next_sequence = 1;
+    bool structure_dirty = true;
+    int64_t synced_frame = -1;
+
+    // Trigger contacts of the last step: (trigger, other) by sequence.
+    struct TriggerPair {
+        Ref<Collider> trigger;
+        Ref<Collider> other;
+        bool touching = false;
+        bool entered = false;  // enter was delivered: later steps are stays
+    };
+    std::map<std::pair<uint64_t, uint64_t>, TriggerPair> trigger_pairs;
+    // Collision contacts of the last step, by the two collision objects' sequences.
+    std::map<std::pair<uint64_t, uint64_t>, bool> touching;
+    // Body velocities as the step began: a contact's relative velocity is the one it struck with,
+    // not what the solver left after resolving it.
+    std::map<const btCollisionObject*, btVector3> velocity_before_step;
+
+    // Reused query shapes.
+    btSphereShape query_sphere{1};
+    btCollisionObject query_object;
+
+    void sync();
+    void sync_if_needed();
+    void build_collider(ColliderRecord& r, const ShapeKey& key);
+    void place_standalone(ColliderRecord& r, Vec3 position, Quat rotation);
+    void attach(ColliderRecord& r, BodyRecord* want);
+    void detach(ColliderRecord& r);
+    BodyRecord* body_wanted(const ColliderRecord& r);
+    bool can_simulate(const BodyRecord& b) const;
+    void take_out(BodyRecord& b);
+    void rebuild_body(BodyRecord& b);
+    void remove_body_from_world(BodyRecord& b);
+    void remove_standalone(ColliderRecord& r);
+    void apply_settings(BodyRecord& b);
+    void sync_body_pose(BodyRecord& b, float dt);
+    void write_back_bodies();
+    void apply_pending(BodyRecord& b);
+    void check_motion(BodyRecord& b, float dt);
+    void deliver_triggers();
+    void deliver_collisions();
+
+    Collider* collider_of(const btCollisionObject* o, int child) const;
+    uint64_t sequence_of(const btCollisionObject* o) const;
+    bool standalone_for(const ColliderRecord& r) const { return !r.body; }
+};
+
+// Pose of a collider's volume in the world: its object's transform with the scaled centre.
+btTransform collider_transform(const Collider& c, Vec3 scale);
+// Bullet shape for a description at a scale; null with `problem` set when refused.
+std::unique_ptr<btCollisionShape> make_shape(const ShapeDesc& d, Vec3 scale,
+                                             std::unique_ptr<btTriangleMesh>& mesh,
+                                             std::string& problem);
+
+}  // namespace engine

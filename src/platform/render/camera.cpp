@@ -1,0 +1,25 @@
+// Cameras and the lookup of the main camera.
+#include "platform/render/camera.h"
+
+#include "platform/core/world.h"
+
+namespace engine {
+
+void Camera::describe(ClassBuilder<Camera>& b) {
+    b.field("field_of_view", &Camera::field_of_view)
+        .field("near_clip_plane", &Camera::near_clip_plane)
+        .field("far_clip_plane", &Camera::far_clip_plane)
+        .field("depth", &Camera::depth)
+        .field("background", &Camera::background)
+        .field("clear_depth_only", &Camera::clear_depth_only);
+}
+
+Camera* main_camera(const World& world) {
+    for (Camera* c : world.live_components<Camera>()) {
+        const GameObject& o = c->game_object();
+        if (o.compare_tag("MainCamera") && !o.destroy_pending()) return c;
+    }
+    return nullptr;
+}
+
+}  // namespace engine

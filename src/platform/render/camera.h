@@ -1,0 +1,26 @@
+// Cameras: the view the renderer draws, and the main camera the game looks through.
+#pragma once
+
+#include "platform/core/class_info.h"
+#include "platform/core/object.h"
+
+namespace engine {
+
+class Camera : public Component {
+public:
+    static constexpr const char* class_label = "Camera";
+    static void describe(ClassBuilder<Camera>& b);
+
+    float field_of_view = 60;
+    float near_clip_plane = 0.3f;
+    float far_clip_plane = 1000;
+    float depth = 0;
+    Color background{0.45f, 0.6f, 0.8f, 1};
+    // Cameras drawn on top of others (the first-person weapon) clear only the depth buffer.
+    bool clear_depth_only = false;
+};
+
+// The enabled camera on an active object tagged "MainCamera".
+Camera* main_camera(const World& world);
+
+}  // namespace engine

@@ -1,0 +1,52 @@
+// The primitive meshes scene content uses (box, sphere, capsule, cylinder, plane, quad): their
+// vertex data for the GPU and their local bounds for the visibility test. No GL here.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/class_info.h"
+#include "platform/core/math.h"
+
+namespace engine {
+
+// Sizes: box 1 x 1 x 1, sphere 1 across, capsule and cylinder 2 high and 1 across along Y,
+// plane 10 x 10 facing up, quad 1 x 1 facing -Z; all centred on the origin.
+enum class Primitive { box, sphere, capsule, cylinder, plane, quad };
+constexpr int primitive_count = 6;
+
+const char* primitive_name(Primitive p);
+std::optional<Primitive> primitive_named(std::string_view name);
+
+struct Vertex {
+    float position[3];
+    float normal[3];
+    float uv[2];
+};
+
+struct MeshData {
+    std::vector<Vertex> vertices;
+    std::vector<uint32_t> indices;  // triangles
+};
+
+MeshData build_primitive(Primitive p);
+
+struct CullBox {
+    Vec3 center;
+    Vec3 extents;  // half sizes
+};
+
+CullBox primitive_bounds(Primitive p);
+
+template <>
+struct FieldCodec<Primitive> {
+    static std::string type_name() { return "mesh name"; }
+    static void read(const Json& j, Primitive& out, FieldReader&);
+    static Json write(const Primitive& p) { return primitive_name(p); }
+    static void copy(const Primitive& from, Primitive& to, const CopyMap&) { to = from; }
+};
+
+}  // namespace engine

@@ -1,0 +1,62 @@
+// Renderable primitives: registration with the scene's render list, properties and bounds.
+#include "platform/render/mesh_renderer.h"
+
+#include <cmath>
+
+#include "platform/render/render_scene.h"
+#include "platform/core/world.h"
+
+namespace engine {
+
+void MeshRenderer::describe(ClassBuilder<MeshRenderer>& b) {
+    b.field("mesh", &MeshRenderer::mesh)
+        .field("material", &MeshRenderer::material)
+        .field("color", &MeshRenderer::color)
+        .own("visible", &MeshRenderer::visible_);
+}
+
+float MeshRenderer::get_float(const std::string& name, float fallback) const {
+    if (auto it = floats_.find(name); it != floats_.end()) return it->second;
+    if (material) {
+        if (auto it = material->floats.find(name); it != material->floats.end()) return it->second;
+    }
+    return fallback;
+}
+
+Color MeshRenderer::get_color(const std::string& name, Color fallback) const {
+    if (auto it = colors_.find(name); it != colors_.end()) return it->second;
+    if (material) {
+        if (auto it = material->colors.find(name); it != material->colors.end()) return it->second;
+    }
+    return fallback;
+}
+
+Color MeshRenderer::base_color() const {
+    Color m = material ? material->color : Color{};
+    return {m.r * color.r, m.g * color.g, m.b * color.b, m.a * color.a};
+}
+
+CullBox MeshRenderer::world_bounds() const {
+    CullBox local = primitive_bounds(mesh);
+    const GameObject& o = game_object();
+    Vec3 s = o.lossy_scale();
+    Quat r = o.rotation();
+    Vec3 e = scale(local.extents, {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+    // Extents of a rotated box: each world axis takes the absolute projections of the box axes.
+    Vec3 ax = r * Vec3{e.x, 0, 0}, ay = r * Vec3{0, e.y, 0}, az = r * Vec3{0, 0, e.z};
+    Vec3 world_extents{std::fabs(ax.x) + std::fabs(ay.x) + std::fabs(az.x),
+                       std::fabs(ax.y) + std::fabs(ay.y) + std::fabs(az.y),
+                       std::fabs(ax.z) + std::fabs(ay.z) + std::fabs(az.z)};
+    return {o.transform_point(local.center), world_extents};
+}
+
+void MeshRenderer::on_enable() {
+    if (auto* scene = world().system<RenderScene>()) scene->add_renderer(*this);
+}
+
+void MeshRenderer::on_disable() {
+    visible_ = false;
+    if (auto* scene = world().system<RenderScene>()) scene->remove_renderer(*this);
+}
+
+}  // namespace engine

@@ -1,0 +1,132 @@
+// Culling and draw-list building.
+#include "platform/render/render_scene.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/particle_emitter.h"
+#include "platform/render/camera.h"
+#include "platform/render/render_settings.h"
+
+namespace engine {
+
+Frustum Frustum::from(const Mat4& vp) {
+    Frustum f;
+    // Each clip plane is the last row plus or minus one of the others.
+    for (int i = 0; i < 3; ++i) {
+        for (int sign = 0; sign < 2; ++sign) {
+            auto& p = f.planes[static_cast<size_t>(i * 2 + sign)];
+            float s = sign == 0 ? 1.0f : -1.0f;
+            for (int c = 0; c < 4; ++c) p[static_cast<size_t>(c)] = vp.at(3, c) + s * vp.at(i, c);
+        }
+    }
+    return f;
+}
+
+bool Frustum::intersects(const CullBox& box) const {
+    for (const auto& p : planes) {
+        float center = p[0] * box.center.x + p[1] * box.center.y + p[2] * box.center.z + p[3];
+        float reach = std::fabs(p[0]) * box.extents.x + std::fabs(p[1]) * box.extents.y +
+                      std::fabs(p[2]) * box.extents.z;
+        if (center + reach < 0) return false;
+    }
+    return true;
+}
+
+void RenderScene::remove_renderer(MeshRenderer& r) { std::erase(renderers_, &r); }
+
+void RenderScene::remove_emitter(ParticleEmitter& e) { std::erase(emitters_, &e); }
+
+void RenderScene::presentation_step(World& world) { update(world); }
+
+void RenderScene::collect_cameras_and_light(World& world) {
+    cameras_.clear();
+    frame_.light = SceneLight{};
+    for (Camera* cam : world.live_components<Camera>()) {
+        const GameObject& o = cam->game_object();
+        if (!o.destroy_pending()) cameras_.push_back({cam, o.get_component<CameraLayers>()});
+    }
+    // The first light that came alive lights the scene.
+    for (Light* light : world.live_components<Light>()) {
+        const GameObject& o = light->game_object();
+        if (o.destroy_pending()) continue;
+        frame_.light = {o.forward(), light->color, light->intensity, light->ambient};
+        break;
+    }
+    // Lower depth draws first; equal depths keep scene order.
+    std::stable_sort(cameras_.begin(), cameras_.end(),
+                     [](const CameraEntry& a, const CameraEntry& b) {
+                         return a.camera->depth < b.camera->depth;
+                     });
+}
+
+CameraView RenderScene::make_view(const CameraEntry& entry) const {
+    const Camera& cam = *entry.camera;
+    const GameObject& o = cam.game_object();
+    CameraView v;
+    v.eye = o.position();
+    Quat r = o.rotation();
+    v.right = r * Vec3::right();
+    v.up = r * Vec3::up();
+    v.view = Mat4::view(v.eye, r);
+    float near_plane = std::max(cam.near_clip_plane, 0.01f);
+    float far_plane = std::max(cam.far_clip_plane, near_plane + 0.01f);
+    v.projection =
+        Mat4::perspective(clamp(cam.field_of_view, 1.0f, 179.0f), aspect_, near_plane, far_plane);
+    v.clear_color = !cam.clear_depth_only;
+    v.background = cam.background;
+    // Fog closes in towards the far plane so that the view distance shows as haze, not a cut.
+    v.fog_start = far_plane * 0.4f;
+    v.fog_end = far_plane;
+    return v;
+}
+
+void RenderScene::add_particles(CameraView& view, const CameraEntry& entry) const {
+    for (const ParticleEmitter* e : emitters_) {
+        if (entry.layers && !entry.layers->draws(e->game_object().layer())) continue;
+        for (const Particle& p : e->particles()) {
+            float t = p.age / p.lifetime;
+            view.particles.push_back({p.position, e->size_at(t), e->color_at(t)});
+        }
+    }
+}
+
+void RenderScene::update(World& world) {
+    collect_cameras_and_light(world);
+    frame_.views.clear();
+    frame_.time = static_cast<float>(world.time());
+    frustums_.clear();
+    for (const CameraEntry& entry : cameras_) {
+        CameraView view = make_view(entry);
+        frustums_.push_back(Frustum::from(view.projection * view.view));
+        if (collect_) frame_.views.push_back(std::move(view));
+    }
+    for (MeshRenderer* r : renderers_) {
+        CullBox bounds = r->world_bounds();
+        int layer = r->game_object().layer();
+        bool visible = false;
+        for (size_t i = 0; i < cameras_.size(); ++i) {
+            const CameraLayers* layers = cameras_[i].layers;
+            if (layers && !layers->draws(layer)) continue;
+            if (!frustums_[i].intersects(bounds)) continue;
+            visible = true;
+            if (!collect_) break;
+            const GameObject& o = r->game_object();
+            DrawItem item;
+            item.mesh = r->mesh;
+            item.model = Mat4::trs(o.position(), o.rotation(), o.lossy_scale());
+            item.color = r->base_color();
+            item.emission = r->get_color("_EmissionColor");
+            item.panning = r->get_float("_panning");
+            if (r->material && !r->material->texture.empty()) item.texture = &r->material->texture;
+            frame_.views[i].items.push_back(item);
+        }
+        r->set_visible(visible);
+    }
+    if (collect_) {
+        for (size_t i = 0; i < cameras_.size(); ++i) add_particles(frame_.views[i], cameras_[i]);
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,24 @@
+// Light and camera layer components.
+#include "platform/render/render_settings.h"
+
+#include <algorithm>
+
+#include "platform/core/class_info.h"
+
+namespace engine {
+
+void Light::describe(ClassBuilder<Light>& b) {
+    b.field("color", &Light::color)
+        .field("intensity", &Light::intensity)
+        .field("ambient", &Light::ambient);
+}
+
+void CameraLayers::describe(ClassBuilder<CameraLayers>& b) {
+    b.field("layers", &CameraLayers::layers);
+}
+
+bool CameraLayers::draws(int layer) const {
+    return layers.empty() || std::find(layers.begin(), layers.end(), layer) != layers.end();
+}
+
+}  // namespace engine

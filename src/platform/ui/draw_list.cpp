@@ -1,0 +1,205 @@
+// What each UI component looks like, as quads.
+#include "platform/ui/draw_list.h"
+
+#include <algorithm>
+
+#include "platform/ui/font.h"
+#include "platform/ui/labels.h"
+#include "platform/ui/touch_controls.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/rect.h"
+
+namespace engine {
+
+namespace {
+
+Color tint(Color c, Color t) { return {c.r * t.r, c.g * t.g, c.b * t.b, c.a * t.a}; }
+
+class Builder {
+public:
+    Builder(UiDrawList& out) : out_(out) {}
+
+    void quad(const UiTexture& texture, const Rect& r, Color c, float u0 = 0, float v0 = 0,
+              float u1 = 1, float v1 = 1) {
+        if (c.a <= 0 || r.width() <= 0 || r.height() <= 0) return;
+        if (out_.batches.empty() || !(out_.batches.back().texture == texture)) {
+            out_.batches.push_back({texture, static_cast<uint32_t>(out_.vertices.size()), 0});
+        }
+        // v runs down the texture, y up the screen: the top edge takes v0.
+        const UiVertex a{r.min.x, r.min.y, u0, v1, c.r, c.g, c.b, c.a};
+        const UiVertex b{r.max.x, r.min.y, u1, v1, c.r, c.g, c.b, c.a};
+        const UiVertex d{r.max.x, r.max.y, u1, v0, c.r, c.g, c.b, c.a};
+        const UiVertex e{r.min.x, r.max.y, u0, v0, c.r, c.g, c.b, c.a};
+        out_.vertices.insert(out_.vertices.end(), {a, b, d, a, d, e});
+        out_.batches.back().count += 6;
+    }
+
+    std::vector<GlyphQuad> glyphs;  // scratch space for one line of text
+
+private:
+    UiDrawList& out_;
+};
+
+const UiTexture white{};
+const UiTexture circle{UiTexture::Kind::circle, -1, {}};
+const UiTexture ring{UiTexture::Kind::ring, -1, {}};
+
+UiTexture sprite_texture(const std::string& sprite) {
+    if (sprite.empty()) return white;
+    if (sprite == "circle") return circle;
+    if (sprite == "ring") return ring;
+    return {UiTexture::Kind::sprite, -1, sprite};
+}
+
+Rect square_in(const Rect& r) {
+    float side = std::min(r.width(), r.height());
+    Vec2 c = r.center();
+    return {{c.x - side / 2, c.y - side / 2}, {c.x + side / 2, c.y + side / 2}};
+}
+
+void draw_image(Builder& b, const Image& image, const Rect& r, Color extra) {
+    Color c = tint(image.color, extra);
+    c.a = image.opacity() * extra.a;
+    float fill = clamp01(image.fill_amount);
+    // Progress bars fill from the left edge.
+    Rect filled{r.min, {r.min.x + r.width() * fill, r.max.y}};
+    b.quad(sprite_texture(image.sprite), filled, c, 0, 0, fill, 1);
+}
+
+void draw_slider(Builder& b, const Slider& s, const Rect& r) {
+    float t = clamp01(s.normalized_value());
+    float knob = r.height();
+    Rect track{{r.min.x, r.center().y - knob * 0.15f}, {r.max.x, r.center().y + knob * 0.15f}};
+    b.quad(white, track, {0.15f, 0.15f, 0.18f, 0.85f});
+    b.quad(white, {track.min, {track.min.x + track.width() * t, track.max.y}},
+           {0.85f, 0.85f, 0.9f, 1});
+    float x = r.min.x + r.width() * t;
+    b.quad(circle, {{x - knob / 2, r.min.y}, {x + knob / 2, r.max.y}}, {1, 1, 1, 1});
+}
+
+void draw_toggle(Builder& b, const Toggle& t, const Rect& r) {
+    Rect box = square_in({r.min, {r.min.x + r.height(), r.max.y}});
+    b.quad(white, box, {0.9f, 0.9f, 0.92f, 1});
+    if (t.is_on() && !t.checkmark) {
+        float inset = box.width() * 0.2f;
+        b.quad(white,
+               {{box.min.x + inset, box.min.y + inset}, {box.max.x - inset, box.max.y - inset}},
+               {0.2f, 0.55f, 0.25f, 1});
+    }
+}
+
+void draw_joystick(Builder& b, const TouchJoystick& j, const Rect& r) {
+    Rect base = square_in(r);
+    b.quad(ring, base, {1, 1, 1, 0.45f});
+    float reach = base.width() / 2;
+    float knob = base.width() * 0.4f;
+    Vec2 c = base.center() + j.value() * reach;
+    b.quad(circle, {{c.x - knob / 2, c.y - knob / 2}, {c.x + knob / 2, c.y + knob / 2}},
+           {1, 1, 1, 0.6f});
+}
+
+void draw_text(Builder& b, const Text& text, const UiElement& e, FontLibrary& fonts) {
+    if (text.text.empty()) return;
+    int index = fonts.atlas_for(text.font);
+    if (index < 0) return;
+    const FontAtlas& atlas = fonts.atlas(index);
+    float px = static_cast<float>(std::max(text.font_size, 1)) * e.scale;
+    TextAlign align = e.layout ? e.layout->text_align : TextAlign::left;
+    std::vector<std::string_view> lines;
+    std::string_view all = text.text;
+    for (size_t start = 0;;) {
+        size_t nl = all.find('\n', start);
+        lines.push_back(
+            all.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start));
+        if (nl == std::string_view::npos) break;
+        start = nl + 1;
+    }
+    float line_h = atlas.line_height(px);
+    float block = line_h * static_cast<float>(lines.size());
+    // The block of lines is centred vertically in the element.
+    float baseline = e.rect.max.y - (e.rect.height() - block) / 2 - atlas.ascent(px);
+    UiTexture texture{UiTexture::Kind::font, index, {}};
+    for (std::string_view line : lines) {
+        float width = atlas.measure(line, px);
+        float x = align == TextAlign::left     ? e.rect.min.x
+                  : align == TextAlign::center ? e.rect.center().x - width / 2
+                                               : e.rect.max.x - width;
+        b.glyphs.clear();
+        atlas.layout_line(line, px, {x, baseline}, b.glyphs);
+        for (const GlyphQuad& g : b.glyphs)
+            b.quad(texture, g.screen, text.color, g.u0, g.v0, g.u1, g.v1);
+        baseline -= line_h;
+    }
+}
+
+// Touch controls hidden through the registry take their children (labels) with them.
+bool hidden_control(const GameObject& o) {
+    if (auto* t = o.get_component<TouchButton>(); t && t->enabled() && !t->visible()) return true;
+    if (auto* j = o.get_component<TouchJoystick>(); j && j->enabled() && !j->visible()) return true;
+    if (auto* p = o.get_component<TouchPad>(); p && p->enabled() && !p->visible()) return true;
+    return false;
+}
+
+void draw_element(Builder& b, const UiElement& e, FontLibrary& fonts) {
+    const GameObject& o = *e.object;
+    const Button* button = o.get_component<Button>();
+    if (button && !button->enabled()) button = nullptr;
+    const TouchButton* touch = o.get_component<TouchButton>();
+    if (touch && !touch->enabled()) touch = nullptr;
+    const Image* image = o.get_component<Image>();
+    if (image && image->enabled()) {
+        Color extra = button && button->pressed() ? button->pressed_tint : Color{};
+        if (touch && touch->held()) extra = {1, 1, 1, 1};
+        draw_image(b, *image, e.rect, extra);
+    } else if (touch) {
+        b.quad(circle, square_in(e.rect), {1, 1, 1, touch->held() ? 0.6f : 0.3f});
+    } else if (button) {
+        b.quad(
+            white, e.rect,
+            button->pressed() ? Color{0.55f, 0.55f, 0.6f, 0.95f} : Color{0.3f, 0.32f, 0.36f, 0.9f});
+    }
+    if (auto* s = o.get_component<Slider>(); s && s->enabled()) draw_slider(b, *s, e.rect);
+    if (auto* t = o.get_component<Toggle>(); t && t->enabled()) draw_toggle(b, *t, e.rect);
+    if (auto* j = o.get_component<TouchJoystick>(); j && j->enabled()) draw_joystick(b, *j, e.rect);
+    if (auto* t = o.get_component<Text>(); t && t->enabled()) draw_text(b, *t, e, fonts);
+}
+
+}  // namespace
+
+void build_ui_draw_list(const World&, const UiLayout& layout, FontLibrary& fonts, UiDrawList& out) {
+    out.clear();
+    Builder b(out);
+    const GameObject* hidden = nullptr;
+    for (const UiElement& e : layout.elements) {
+        if (hidden && e.object->is_child_of(hidden)) continue;
+        hidden = nullptr;
+        if (hidden_control(*e.object)) {
+            hidden = e.object;
+            continue;
+        }
+        draw_element(b, e, fonts);
+    }
+}
+
+void add_overlay_text(UiDrawList& out, FontLibrary& fonts, std::string_view text, float pixels,
+                      Vec2 top_left) {
+    int index = fonts.atlas_for(nullptr);
+    if (index < 0) return;
+    const FontAtlas& atlas = fonts.atlas(index);
+    Builder b(out);
+    float width = atlas.measure(text, pixels);
+    float height = atlas.line_height(pixels);
+    float pad = pixels * 0.25f;
+    // The box grows right and down from its corner, the line inside it by the padding.
+    b.quad(
+        white,
+        {{top_left.x, top_left.y - height - 2 * pad}, {top_left.x + width + 2 * pad, top_left.y}},
+        {0, 0, 0, 0.6f});
+    atlas.layout_line(text, pixels, {top_left.x + pad, top_left.y - pad - atlas.ascent(pixels)},
+                      b.glyphs);
+    UiTexture texture{UiTexture::Kind::font, index, {}};
+    for (const GlyphQuad& g : b.glyphs)
+        b.quad(texture, g.screen, {1, 1, 0.6f, 1}, g.u0, g.v0, g.u1, g.v1);
+}
+
+}  // namespace engine

@@ -1,0 +1,26 @@
+// The UI service: one line per class.
+#include "platform/ui/install.h"
+
+#include "platform/core/world.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/labels.h"
+#include "platform/ui/rect.h"
+#include "platform/ui/touch_controls.h"
+
+namespace engine::ui {
+
+void install(World& world) {
+    ClassRegistry& registry = world.registry();
+    registry.add<Text>("Text");
+    registry.add<Image>("Image");
+    registry.add<Slider>("Slider");
+    registry.add<Canvas>("Canvas");
+    registry.add<UiRect>("UiRect");
+    registry.add<Button>("Button");
+    registry.add<Toggle>("Toggle");
+    registry.add<TouchButton>("TouchButton");
+    registry.add<TouchJoystick>("TouchJoystick");
+    registry.add<TouchPad>("TouchPad");
+}
+
+}  // namespace engine::ui

@@ -1,0 +1,61 @@
+// UI layout over the object tree.
+#include "platform/ui/layout.h"
+
+#include <algorithm>
+
+#include "platform/ui/rect.h"
+
+namespace engine {
+
+namespace {
+
+struct CanvasRoot {
+    GameObject* object;
+    const Canvas* canvas;
+};
+
+void find_canvases(GameObject& o, std::vector<CanvasRoot>& out) {
+    if (!o.active_in_hierarchy() || o.destroy_pending()) return;
+    if (const Canvas* c = o.get_component<Canvas>(); c && c->enabled()) {
+        out.push_back({&o, c});
+        return;  // a canvas inside a canvas lays out as part of the outer one
+    }
+    for (const auto& child : o.children()) find_canvases(*child, out);
+}
+
+void place(GameObject& o, const Rect& parent_units, float scale, std::vector<UiElement>& out) {
+    if (!o.active_in_hierarchy() || o.destroy_pending()) return;
+    const UiRect* r = o.get_component<UiRect>();
+    if (r && !r->enabled()) r = nullptr;
+    Rect units = r ? r->place_in(parent_units) : parent_units;
+    out.push_back({&o, {units.min * scale, units.max * scale}, scale, r});
+    for (const auto& child : o.children()) place(*child, units, scale, out);
+}
+
+}  // namespace
+
+void layout_ui(const World& world, Vec2 screen, UiLayout& out) {
+    out.screen = screen;
+    out.elements.clear();
+    std::vector<CanvasRoot> canvases;
+    for (const auto& root : world.roots()) find_canvases(*root, canvases);
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](const CanvasRoot& a, const CanvasRoot& b) {
+                         return a.canvas->sort_order < b.canvas->sort_order;
+                     });
+    for (const CanvasRoot& c : canvases) {
+        float scale = c.canvas->scale_for(screen);
+        Rect units{{0, 0}, screen * (1.0f / scale)};
+        // The canvas object is the whole screen; its children are placed inside it.
+        out.elements.push_back({c.object, {{0, 0}, screen}, scale, nullptr});
+        for (const auto& child : c.object->children()) place(*child, units, scale, out.elements);
+    }
+}
+
+UiLayout layout_ui(const World& world, Vec2 screen) {
+    UiLayout out;
+    layout_ui(world, screen, out);
+    return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,177 @@
+// Hit testing and pointer ownership for the screen UI and the touch controls.
+#include "platform/ui/pointer.h"
+
+#include "platform/ui/labels.h"
+#include "platform/ui/touch_controls.h"
+#include "platform/ui/controls.h"
+
+namespace engine {
+
+namespace {
+
+template <class T>
+T* live(const GameObject& o) {
+    T* c = o.get_component<T>();
+    return c && c->enabled() ? c : nullptr;
+}
+
+const UiElement* element_of(const UiLayout& layout, const GameObject* o) {
+    for (const UiElement& e : layout.elements) {
+        if (e.object == o) return &e;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+UiPointerRouter::Kind UiPointerRouter::kind_of(const GameObject& o) {
+    if (auto* b = live<Button>(o); b && b->interactable) return Kind::button;
+    if (auto* t = live<Toggle>(o); t && t->interactable) return Kind::toggle;
+    if (live<Slider>(o)) return Kind::slider;
+    if (auto* t = live<TouchButton>(o); t && t->visible()) return Kind::touch_button;
+    if (auto* j = live<TouchJoystick>(o); j && j->visible()) return Kind::joystick;
+    if (auto* p = live<TouchPad>(o); p && p->visible()) return Kind::pad;
+    return Kind::none;
+}
+
+const UiElement* UiPointerRouter::hit(const UiLayout& layout, Vec2 screen,
+                                      bool swipe_pads_only) const {
+    for (auto it = layout.elements.rbegin(); it != layout.elements.rend(); ++it) {
+        const GameObject& o = *it->object;
+        if (!o.active_in_hierarchy() || !it->rect.contains(screen)) continue;
+        Kind kind = kind_of(o);
+        if (kind == Kind::none) continue;
+        if (!swipe_pads_only) return &*it;
+        // A pointer sliding in is taken only by a pad whose swipe-in flag is set, and only if
+        // nothing interactive above the pad covers the point.
+        if (kind != Kind::pad) return nullptr;
+        const TouchPad* pad = live<TouchPad>(o);
+        return o.world().touch().swipe_in(pad->control) ? &*it : nullptr;
+    }
+    return nullptr;
+}
+
+void UiPointerRouter::down(World& world, const UiLayout& layout, int64_t id, Vec2 screen) {
+    if (pointers_.contains(id)) up(world, layout, id, screen);
+    Pointer p;
+    p.last = screen;
+    if (const UiElement* e = hit(layout, screen, false)) {
+        p.owner = e->object;
+        p.kind = kind_of(*e->object);
+        GameObject& o = *e->object;
+        switch (p.kind) {
+            case Kind::button: live<Button>(o)->set_pressed(true); break;
+            case Kind::touch_button: live<TouchButton>(o)->press(); break;
+            case Kind::slider:
+            case Kind::joystick: drag(p, *e, screen); break;
+            default: break;
+        }
+    }
+    pointers_[id] = p;
+}
+
+void UiPointerRouter::drag(Pointer& p, const UiElement& e, Vec2 screen) {
+    GameObject& o = *e.object;
+    if (p.kind == Kind::slider) {
+        if (Slider* s = live<Slider>(o); s && e.rect.width() > 0) {
+            float t = clamp01((screen.x - e.rect.min.x) / e.rect.width());
+            s->set_value(s->min_value + (s->max_value - s->min_value) * t);
+        }
+    } else if (p.kind == Kind::joystick) {
+        if (TouchJoystick* j = live<TouchJoystick>(o)) j->drag_to(e.rect, screen);
+    } else if (p.kind == Kind::pad) {
+        if (TouchPad* pad = live<TouchPad>(o))
+            pad->add_motion((screen - p.last) * (1.0f / e.scale));
+    } else if (p.kind == Kind::button) {
+        if (Button* b = live<Button>(o)) b->set_pressed(e.rect.contains(screen));
+    }
+    p.last = screen;
+}
+
+void UiPointerRouter::move(World&, const UiLayout& layout, int64_t id, Vec2 screen) {
+    auto it = pointers_.find(id);
+    if (it == pointers_.end()) return;
+    Pointer& p = it->second;
+    if (p.kind == Kind::none) {
+        if (const UiElement* e = hit(layout, screen, true)) {
+            p.owner = e->object;
+            p.kind = Kind::pad;
+        }
+        p.last = screen;
+        return;
+    }
+    GameObject* o = p.owner.get();
+    const UiElement* e = o ? element_of(layout, o) : nullptr;
+    if (e) drag(p, *e, screen);
+    else p.last = screen;
+}
+
+void UiPointerRouter::finish(Pointer& p, const UiElement* e, Vec2 screen) {
+    GameObject* o = p.owner.get();
+    if (!o) return;
+    bool inside = e && e->rect.contains(screen);
+    switch (p.kind) {
+        case Kind::button:
+            if (Button* b = live<Button>(*o)) {
+                b->set_pressed(false);
+                if (inside) b->click();
+            }
+            break;
+        case Kind::toggle:
+            if (Toggle* t = live<Toggle>(*o); t && inside) t->toggle();
+            break;
+        case Kind::touch_button:
+            if (auto* t = o->get_component<TouchButton>()) t->release();
+            break;
+        case Kind::joystick:
+            if (auto* j = o->get_component<TouchJoystick>()) j->let_go();
+            break;
+        default: break;
+    }
+}
+
+void UiPointerRouter::up(World&, const UiLayout& layout, int64_t id, Vec2 screen) {
+    auto it = pointers_.find(id);
+    if (it == pointers_.end()) return;
+    Pointer p = it->second;
+    pointers_.erase(it);
+    GameObject* o = p.owner.get();
+    finish(p, o ? element_of(layout, o) : nullptr, screen);
+}
+
+void UiPointerRouter::release_all(World&) {
+    auto pointers = std::move(pointers_);
+    pointers_.clear();
+    // Released outside anything: buttons do not click, held controls let go.
+    for (auto& [id, p] : pointers) finish(p, nullptr, {-1e9f, -1e9f});
+}
+
+void UiPointerRouter::apply(World& world, const UiLayout& layout, float frame_time,
+                            AxisValues& axes) {
+    float dt = frame_time > 1e-4f ? frame_time : 1.0f / 60.0f;
+    TouchControls& touch = world.touch();
+    for (const UiElement& e : layout.elements) {
+        const GameObject& o = *e.object;
+        if (!o.active_in_hierarchy()) continue;
+        if (TouchPad* pad = live<TouchPad>(o)) {
+            Vec2 m = pad->take_motion();
+            // The pad reports finger speed, so that the turn per second does not depend on the
+            // frame rate once the look multiplies by the frame time.
+            touch.set_axis_raw(pad->horizontal_axis, m.x / dt * pad->speed_scale);
+            touch.set_axis_raw(pad->vertical_axis, m.y / dt * pad->speed_scale);
+            axes[pad->look_horizontal] += touch.axis(pad->horizontal_axis);
+            axes[pad->look_vertical] += touch.axis(pad->vertical_axis);
+        }
+        if (TouchJoystick* j = live<TouchJoystick>(o)) {
+            axes[j->horizontal_axis] += j->value().x;
+            axes[j->vertical_axis] += j->value().y;
+        }
+    }
+}
+
+GameObject* UiPointerRouter::owner_of(int64_t id) const {
+    auto it = pointers_.find(id);
+    return it == pointers_.end() ? nullptr : it->second.owner.get();
+}
+
+}  // namespace engine

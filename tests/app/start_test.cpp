@@ -1,0 +1,90 @@
+// The product's start on a fresh install: the first-run and control-settings values are in the
+// store before the first scene, so the level plays with sound, a working look sensitivity and the
+// first-run loadout; values a player already has stay as they are.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/child_process.h"
+#include "app/game_setup.h"
+#include "support/test_world.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string weapon_root = "Level/Player Root/Player/Camera/Weapon Root/";
+
+std::vector<std::string> carried(engine::World& world) {
+    engine::GameObject* player = world.find_path("Level/Player Root/Player");
+    if (!player) return {};
+    for (const auto& c : player->components()) {
+        if (const engine::FieldInfo* f = c->class_info().find_field("Weapons")) {
+            std::vector<std::string> out;
+            for (const auto& w : f->write(*c))
+                out.push_back(w.is_string() ? w.get<std::string>() : "");
+            out.resize(3);
+            return out;
+        }
+    }
+    return {};
+}
+
+TEST(ProductStartTest, AFreshInstallPlaysWithTheFirstRunValues) {
+    auto world = testing_support::quiet_world();
+    world->prefs().open_in_memory();
+    app::run_start_blocks(world->prefs());
+    world->load_scene_now("test_range");
+    world->step();
+    EXPECT_EQ(world->listener_volume(), 1.0f);
+    EXPECT_EQ(carried(*world),
+              (std::vector<std::string>{weapon_root + "arms@pistol", weapon_root + "arms@smg",
+                                        weapon_root + "arms@PDR"}));
+    EXPECT_EQ(world->prefs().get_int("2"), 1);
+    world->load_scene_now("vitals_fixture");
+    world->step();
+    EXPECT_EQ(world->touch().sensitivity("HorizontalFreeLook"), 60.0f);
+    EXPECT_EQ(world->touch().sensitivity("VerticalFreeLook"), 60.0f);
+}
+
+TEST(ProductStartTest, APlayersOwnValuesAreKept) {
+    auto world = testing_support::quiet_world();
+    engine::Prefs& prefs = world->prefs();
+    prefs.open_in_memory();
+    prefs.set_int("ad", 0);
+    prefs.set_int("firstweapon", 3);
+    prefs.set_int("money", 55);
+    prefs.set_float("Yosa", 30);
+    prefs.set_float("Xosa", 40);
+    prefs.set_float("audio", 0.25f);
+    app::run_start_blocks(prefs);
+    // A second start changes nothing either.
+    app::run_start_blocks(prefs);
+    EXPECT_EQ(prefs.get_int("money"), 55);
+    EXPECT_FALSE(prefs.has_key("secondweapon"));
+    world->load_scene_now("test_range");
+    world->step();
+    EXPECT_EQ(world->listener_volume(), 0.25f);
+    EXPECT_EQ(carried(*world)[0], weapon_root + "arms@smg2");
+    world->load_scene_now("vitals_fixture");
+    world->step();
+    EXPECT_EQ(world->touch().sensitivity("HorizontalFreeLook"), 40.0f);
+    EXPECT_EQ(world->touch().sensitivity("VerticalFreeLook"), 30.0f);
+}
+
+// The demo as a user runs it, on the fresh store it makes for itself.
+TEST(ProductStartTest, TheDemoStartsWithTheFirstRunValues) {
+    fs::path dir = fs::temp_directory_path() / ("sixtyhunts-start-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "tmp");
+    testing_support::Ended e = testing_support::run_binary(
+        {"demo"}, {"TMPDIR=" + (dir / "tmp").string(), "SDL_AUDIODRIVER=dummy"});
+    EXPECT_EQ(e.status, 0) << e.output;
+    EXPECT_NE(e.output.find("volume 1.00, look sensitivity 60 x 60, loadout 0 2 4"),
+              std::string::npos)
+        << e.output;
+    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+    fs::remove_all(dir);
+}
+
+}  // namespace
