@@ -60,20 +60,20 @@ void check_bullet(World& w) {
 // mesh and a character controller.
 struct Range {
     World& w;
-    std::vector<GameObject*> objects;
+    std::vector<Entity*> objects;
     std::vector<Collider*> colliders;
     std::vector<Rigidbody*> bodies;
     CharacterController* hero = nullptr;
 
-    GameObject* add(const char* name, Vec3 at, GameObject* parent = nullptr) {
-        GameObject* o = w.create_object(name);
+    Entity* add(const char* name, Vec3 at, Entity* parent = nullptr) {
+        Entity* o = w.create_object(name);
         if (parent) o->set_parent(parent);
         o->set_position(at);
         objects.push_back(o);
         return o;
     }
     template <class C>
-    C* collider(GameObject* o) {
+    C* collider(Entity* o) {
         C* c = o->add_component<C>();
         colliders.push_back(c);
         return c;
@@ -81,10 +81,10 @@ struct Range {
 
     explicit Range(World& world) : w(world) {
         collider<BoxCollider>(add("Ground", {0, -0.5f, 0}))->size = {40, 1, 40};
-        GameObject* crate = add("Crate", {0, 0.5f, 3});
+        Entity* crate = add("Crate", {0, 0.5f, 3});
         collider<BoxCollider>(crate);
         bodies.push_back(crate->add_component<Rigidbody>());
-        GameObject* cart = add("Cart", {2, 1, 0});
+        Entity* cart = add("Cart", {2, 1, 0});
         bodies.push_back(cart->add_component<Rigidbody>());
         collider<BoxCollider>(add("Wheel", {2, 0.5f, 0}, cart));
         collider<SphereCollider>(add("Lid", {2, 1.5f, 0}, cart));
@@ -94,7 +94,7 @@ struct Range {
         zone->size = {2, 2, 2};
         MeshCollider* ramp = collider<MeshCollider>(add("Ramp", {-4, 0, 4}));
         ramp->vertices = {{0, 0, 0}, {2, 0, 0}, {0, 1, 2}, {2, 0, 0}, {2, 1, 2}, {0, 1, 2}};
-        GameObject* player = add("Hero", {0, 0, -3});
+        Entity* player = add("Hero", {0, 0, -3});
         hero = collider<CharacterController>(player);
         hero->center = {0, 1, 0};
     }
@@ -172,13 +172,13 @@ struct Range {
                 break;
             }
             case 11: {
-                GameObject& o = pick(objects, in);
+                Entity& o = pick(objects, in);
                 o.set_active(!o.active_self());
                 break;
             }
             case 12: {
-                GameObject& o = pick(objects, in);
-                GameObject& to = pick(objects, in);
+                Entity& o = pick(objects, in);
+                Entity& to = pick(objects, in);
                 if (&o != &to && !to.is_child_of(&o)) o.set_parent(in.next() & 1 ? &to : nullptr);
                 break;
             }
@@ -211,7 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // One world for every input (a new one costs more than the run); each input starts from a
     // fresh range in it. A finding replays on its own in a fresh process.
     static std::unique_ptr<World> world = fuzz_support::quiet_world();
-    while (!world->roots().empty()) world->destroy_immediate(world->roots().back().get());
+    while (!world->roots().empty()) world->destroy_at_once(world->roots().back().get());
     world->log().clear();
     Range range(*world);
     world->step(0.02f);

@@ -22,7 +22,7 @@ struct Range {
     std::ostringstream out;
     app::ScenarioRunner runner{{}, out};
     engine::World& w = runner.world();
-    GameObject* bystander = nullptr;
+    Entity* bystander = nullptr;
     int line = 0;
 
     Range() {
@@ -42,7 +42,7 @@ struct Range {
         RaycastHit hit;
         if (!engine::raycast(w, {0, y, 0}, {0, 0, 1}, hit, 50, engine::all_layers, triggers))
             return "nothing";
-        return hit.game_object()->name();
+        return hit.entity()->name();
     }
 
     bool overlaps(Vec3 at, const Collider* c, QueryTriggers triggers) {
@@ -64,11 +64,11 @@ Change sim_set(std::string path_field_value) {
     return [line = "set " + path_field_value](Range& r, Collider&) { r.sim(line); };
 }
 Change move_to(Vec3 p) {
-    return [p](Range&, Collider& c) { c.game_object().set_position(p); };
+    return [p](Range&, Collider& c) { c.entity().set_position(p); };
 }
 Change scale_to(Vec3 s, bool parent = false) {
     return [s, parent](Range&, Collider& c) {
-        GameObject& o = c.game_object();
+        Entity& o = c.entity();
         (parent ? *o.parent() : o).set_local_scale(s);
     };
 }
@@ -79,19 +79,19 @@ Change box_size(Vec3 s) {
 constexpr Vec3 ahead{0, 0.5f, 3};
 
 Collider* crate(Range& r) {
-    GameObject* o = box(r.w, "Crate", ahead, {1, 1, 1});
+    Entity* o = box(r.w, "Crate", ahead, {1, 1, 1});
     body(o);
-    return o->get_component<BoxCollider>();
+    return o->find_component<BoxCollider>();
 }
 
 Collider* ball(Range& r) {
-    GameObject* o = sphere(r.w, "Ball", ahead, 0.5f);
+    Entity* o = sphere(r.w, "Ball", ahead, 0.5f);
     body(o);
-    return o->get_component<SphereCollider>();
+    return o->find_component<SphereCollider>();
 }
 
 Collider* pill(Range& r) {
-    GameObject* o = r.w.create_object("Pill");
+    Entity* o = r.w.create_object("Pill");
     o->set_position({0, 1, 3});
     auto* c = o->add_component<CapsuleCollider>();
     body(o);
@@ -100,31 +100,31 @@ Collider* pill(Range& r) {
 
 // A weightless body whose colliders are on child objects: the target and a small hub above.
 Collider* wheel(Range& r) {
-    GameObject* cart = r.w.create_object("Cart");
+    Entity* cart = r.w.create_object("Cart");
     cart->set_position(ahead);
     body(cart, 1, false);
     sphere(r.w, "Hub", ahead + Vec3{0, 1.5f, 0}, 0.2f)->set_parent(cart);
-    GameObject* child = box(r.w, "Wheel", ahead, {1, 1, 1});
+    Entity* child = box(r.w, "Wheel", ahead, {1, 1, 1});
     child->set_parent(cart);
-    return child->get_component<BoxCollider>();
+    return child->find_component<BoxCollider>();
 }
 
 Collider* zone(Range& r) {
-    return box(r.w, "Zone", ahead, {2, 2, 2}, 0, true)->get_component<BoxCollider>();
+    return box(r.w, "Zone", ahead, {2, 2, 2}, 0, true)->find_component<BoxCollider>();
 }
 
 Collider* pillar(Range& r) {
-    return box(r.w, "Pillar", ahead, {1, 1, 1})->get_component<BoxCollider>();
+    return box(r.w, "Pillar", ahead, {1, 1, 1})->find_component<BoxCollider>();
 }
 
 Collider* held_pillar(Range& r) {
     Collider* c = pillar(r);
-    c->game_object().set_parent(r.w.create_object("Holder"));
+    c->entity().set_parent(r.w.create_object("Holder"));
     return c;
 }
 
 Collider* hero(Range& r) {
-    GameObject* o = r.w.create_object("Hero");
+    Entity* o = r.w.create_object("Hero");
     o->set_position({0, 0, 3});
     auto* cc = o->add_component<CharacterController>();
     cc->center = {0, 1, 0};
@@ -173,8 +173,8 @@ TEST(PhysicsInvalidAtRunTime, AColliderLeavesWithOneErrorAndComesBackWhenValid) 
         SCOPED_TRACE(c.name);
         Range r;
         Collider* target = c.build(r);
-        const std::string name = target->game_object().name();
-        const std::string named = "\"" + target->game_object().path() + "\"";
+        const std::string name = target->entity().name();
+        const std::string named = "\"" + target->entity().path() + "\"";
         const Vec3 place = target->bounds().center();
         const QueryTriggers triggers =
             target->is_trigger ? QueryTriggers::collide : QueryTriggers::ignore;
@@ -209,21 +209,21 @@ TEST(PhysicsInvalidAtRunTime, AColliderLeavesWithOneErrorAndComesBackWhenValid) 
         EXPECT_NEAR(ball.y, 0.5f, 0.05f);
         EXPECT_NEAR(ball.x, 5.0f, 0.05f);
         if (!controller) {
-            EXPECT_NEAR(target->game_object().position().y, place.y, 0.05f);
+            EXPECT_NEAR(target->entity().position().y, place.y, 0.05f);
         }
     }
 }
 
 TEST(PhysicsInvalidAtRunTime, ABodyGoesOnWithoutItsRefusedCollider) {
     Range r;
-    GameObject* crate = box(r.w, "Crate", {0, 0.5f, 3}, {1, 1, 1});
+    Entity* crate = box(r.w, "Crate", {0, 0.5f, 3}, {1, 1, 1});
     Rigidbody* rb = body(crate);
-    GameObject* lid = box(r.w, "Lid", {0, 1.5f, 3}, {1, 1, 1});
+    Entity* lid = box(r.w, "Lid", {0, 1.5f, 3}, {1, 1, 1});
     lid->set_parent(crate);
     r.step(10);
     ASSERT_EQ(r.seen_at(1.5f, QueryTriggers::ignore), "Lid");
 
-    lid->get_component<BoxCollider>()->size = {NAN, NAN, NAN};
+    lid->find_component<BoxCollider>()->size = {NAN, NAN, NAN};
     r.step(5);
     rb->add_force({1, 0, 0}, engine::ForceMode::impulse);
     r.step(60);
@@ -245,13 +245,13 @@ TEST(PhysicsInvalidAtRunTime, ABodyGoesOnWithoutItsRefusedCollider) {
     r.step(10);
     RaycastHit hit;
     ASSERT_TRUE(engine::raycast(r.w, {crate->position().x, 1.5f, 0}, {0, 0, 1}, hit));
-    EXPECT_EQ(hit.game_object(), lid);
+    EXPECT_EQ(hit.entity(), lid);
     EXPECT_EQ(hit.rigidbody, rb);
 }
 
 TEST(PhysicsInvalidAtRunTime, AFallingBodyWithoutAValidColliderWaitsAndFallsOnWhenMended) {
     Range r;
-    GameObject* crate = box(r.w, "Crate", {0, 6, 3}, {1, 1, 1});
+    Entity* crate = box(r.w, "Crate", {0, 6, 3}, {1, 1, 1});
     Rigidbody* rb = body(crate);
     r.step(20);
     float y = crate->position().y;
@@ -307,7 +307,7 @@ TEST(PhysicsInvalidAtRunTime, BadNumbersGivenToABodyPoisonNothing) {
         {"a twist past what its spin can hold", 1,
          [](Range& r, Rigidbody& b) {
              r.sim("set Victim Rigidbody.use_gravity false");
-             b.game_object().set_position({0, 5, 3});
+             b.entity().set_position({0, 5, 3});
              r.step(2);
              b.add_torque({1e19f, 1e19f, 0}, ForceMode::impulse);
          }},
@@ -320,21 +320,21 @@ TEST(PhysicsInvalidAtRunTime, BadNumbersGivenToABodyPoisonNothing) {
         SCOPED_TRACE(c.name);
         Range r;
         // Not a cube: its spin turns it over the way a real body's does.
-        GameObject* victim = box(r.w, "Victim", ahead, {1.6f, 1, 0.8f});
+        Entity* victim = box(r.w, "Victim", ahead, {1.6f, 1, 0.8f});
         Rigidbody* rb = body(victim);
-        GameObject* rider = box(r.w, "Rider", ahead + Vec3{0, 1, 0}, {1, 1, 1});
+        Entity* rider = box(r.w, "Rider", ahead + Vec3{0, 1, 0}, {1, 1, 1});
         Rigidbody* rider_body = body(rider);
         r.step(30);
         c.spoil(r, *rb);
         r.step(120);
-        for (GameObject* o : {victim, rider, r.bystander}) {
+        for (Entity* o : {victim, rider, r.bystander}) {
             Vec3 p = o->position();
             EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
                 << o->name();
         }
         for (Rigidbody* b : {rb, rider_body}) {
             Vec3 v = b->velocity(), w = b->angular_velocity();
-            engine::Quat q = b->game_object().rotation();
+            engine::Quat q = b->entity().rotation();
             EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
             EXPECT_TRUE(std::isfinite(w.x) && std::isfinite(w.y) && std::isfinite(w.z));
             EXPECT_TRUE(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) &&

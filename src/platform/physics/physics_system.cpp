@@ -11,8 +11,8 @@ namespace engine {
 
 namespace {
 
-Vec3 abs_scale(const GameObject& o) {
-    Vec3 s = o.lossy_scale();
+Vec3 abs_scale(const Entity& o) {
+    Vec3 s = o.world_scale();
     return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)};
 }
 
@@ -39,7 +39,7 @@ ShapeKey key_of(const Collider& c, Vec3 position, Quat rotation) {
     k.radius = d.radius;
     k.height = d.height;
     k.direction = d.direction;
-    k.scale = abs_scale(c.game_object());
+    k.scale = abs_scale(c.entity());
     if (d.vertices) k.vertex_count = d.vertices->size();
     if (d.indices) k.index_count = d.indices->size();
     k.posed = within_reach(position) && finite(rotation);
@@ -49,21 +49,21 @@ ShapeKey key_of(const Collider& c, Vec3 position, Quat rotation) {
 }
 
 bool is_live(const Collider* c) {
-    if (!c || !c->is_active_and_enabled()) return false;
-    const GameObject& o = c->game_object();
-    return o.active_in_hierarchy() && !o.destroy_pending();
+    if (!c || !c->live()) return false;
+    const Entity& o = c->entity();
+    return o.active_in_tree() && !o.destroy_pending();
 }
 
 // Every component of the object, for a contact event; handlers may change the list.
 template <class F>
-void for_each_component(GameObject& o, F&& call) {
-    for (Component* c : o.get_components<Component>()) call(*c);
+void for_each_component(Entity& o, F&& call) {
+    for (Component* c : o.find_components<Component>()) call(*c);
 }
 
 }  // namespace
 
 btTransform collider_transform(const Collider& c, Vec3 scale_) {
-    const GameObject& o = c.game_object();
+    const Entity& o = c.entity();
     Quat q = o.rotation();
     Vec3 centre = o.position() + q * scale(c.shape().center, scale_);
     // The character controller's capsule stays upright whatever way its object faces.
@@ -264,7 +264,7 @@ void PhysicsImpl::detach(ColliderRecord& r) {
 BodyRecord* PhysicsImpl::body_wanted(const ColliderRecord& r) {
     const Collider& c = *r.collider;
     if (c.is_trigger || r.is_controller || r.key.kind == ShapeDesc::Kind::mesh) return nullptr;
-    Rigidbody* rb = c.game_object().get_component_in_parent<Rigidbody>();
+    Rigidbody* rb = c.entity().find_in_parents<Rigidbody>();
     if (!rb) return nullptr;
     auto it = bodies.find(rb);
     return it != bodies.end() ? it->second.get() : nullptr;
@@ -273,7 +273,7 @@ BodyRecord* PhysicsImpl::body_wanted(const ColliderRecord& r) {
 // A body with colliders of which none is valid, or whose pose is not a number, stays out.
 bool PhysicsImpl::can_simulate(const BodyRecord& b) const {
     if (b.children.empty() && !b.left_out.empty()) return false;
-    const GameObject& o = b.rigidbody->game_object();
+    const Entity& o = b.rigidbody->entity();
     return within_reach(o.position()) && finite(o.rotation());
 }
 
@@ -282,7 +282,7 @@ void PhysicsImpl::take_out(BodyRecord& b) {
     Rigidbody& rb = *b.rigidbody;
     // Its refused colliders have said why; a body without colliders says it itself.
     if (b.left_out.empty()) {
-        world.log().error("Rigidbody on \"" + rb.game_object().path() +
+        world.log().error("Rigidbody on \"" + rb.entity().path() +
                           "\": its position or rotation is not a number, or it is more than "
                           "100000 units out; the body is left out of the simulation");
     }
@@ -318,7 +318,7 @@ void PhysicsImpl::build_collider(ColliderRecord& r, const ShapeKey& key) {
         r.shape.reset();
         r.mesh.reset();
         if (!r.refused) {
-            world.log().error(c.class_name() + " on \"" + c.game_object().path() + "\": " + problem +
+            world.log().error(c.class_name() + " on \"" + c.entity().path() + "\": " + problem +
                               "; the collider is left out of the simulation");
         }
         r.refused = true;
@@ -362,7 +362,7 @@ void PhysicsImpl::place_standalone(ColliderRecord& r, Vec3 p, Quat q) {
 
 void PhysicsImpl::rebuild_body(BodyRecord& b) {
     Rigidbody& rb = *b.rigidbody;
-    GameObject& o = rb.game_object();
+    Entity& o = rb.entity();
     Vec3 old_v = rb.velocity_, old_w = rb.angular_velocity_;
     if (b.body) {
         old_v = from_bt(b.body->getLinearVelocity());
@@ -448,7 +448,7 @@ void PhysicsImpl::apply_settings(BodyRecord& b) {
 
 void PhysicsImpl::sync_body_pose(BodyRecord& b, float dt) {
     Rigidbody& rb = *b.rigidbody;
-    GameObject& o = rb.game_object();
+    Entity& o = rb.entity();
     btRigidBody& body = *b.body;
     bool held = b.kinematic || b.refused;
     apply_settings(b);
@@ -473,7 +473,7 @@ void PhysicsImpl::sync() {
     structure_dirty = false;
     for (auto& [ptr, rec] : colliders) {
         ColliderRecord& r = *rec;
-        const GameObject& o = r.collider->game_object();
+        const Entity& o = r.collider->entity();
         Vec3 p = o.position();
         Quat q = o.rotation();
         ShapeKey k = key_of(*r.collider, p, q);
@@ -556,7 +556,7 @@ void PhysicsImpl::check_motion(BodyRecord& b, float dt) {
         body.getAngularVelocity() + body.getInvInertiaTensorWorld() * body.getTotalTorque() * dt;
     if (usable(v) && spin_usable(body, w)) return;
     world.log().error(
-        "Rigidbody on \"" + b.rigidbody->game_object().path() +
+        "Rigidbody on \"" + b.rigidbody->entity().path() +
         "\": the forces or velocities given to it are too large to simulate; dropped");
     body.clearForces();
     if (!usable(body.getLinearVelocity())) body.setLinearVelocity(btVector3(0, 0, 0));
@@ -572,7 +572,7 @@ void PhysicsImpl::write_back_bodies() {
         rb.angular_velocity_ = from_bt(b.body->getAngularVelocity());
         if (!b.body->isActive()) continue;
         const btTransform& tf = b.body->getWorldTransform();
-        GameObject& o = rb.game_object();
+        Entity& o = rb.entity();
         o.set_position_and_rotation(from_bt(tf.getOrigin()), from_bt(tf.getRotation()));
         // Read back what the object holds, so that only a script's move counts as a teleport.
         b.position = o.position();
@@ -695,7 +695,7 @@ void PhysicsImpl::deliver_triggers() {
         Collider* o = e.other.get();
         if (!is_live(t) || !is_live(o)) continue;
         auto send = [&](Collider& to, Collider& other) {
-            for_each_component(to.game_object(), [&](Component& c) {
+            for_each_component(to.entity(), [&](Component& c) {
                 switch (e.kind) {
                     case Kind::enter: c.on_trigger_enter(other); break;
                     case Kind::stay: c.on_trigger_stay(other); break;
@@ -755,8 +755,8 @@ void PhysicsImpl::deliver_collisions() {
         Vec3 va = struck_with(ra);
         Vec3 vb = struck_with(rb);
         Event e{ca, cb, {}, {}};
-        e.for_a = {cb, cb->attached_rigidbody(), &cb->game_object(), vb - va, points};
-        e.for_b = {ca, ca->attached_rigidbody(), &ca->game_object(), va - vb, points};
+        e.for_a = {cb, cb->attached_rigidbody(), &cb->entity(), vb - va, points};
+        e.for_b = {ca, ca->attached_rigidbody(), &ca->entity(), va - vb, points};
         // Normals point from B towards A: as B sees it they point the other way.
         for (ContactPoint& p : e.for_b.contacts) p.normal = -p.normal;
         events.push_back(std::move(e));
@@ -766,9 +766,9 @@ void PhysicsImpl::deliver_collisions() {
         Collider* a = e.a.get();
         Collider* b = e.b.get();
         if (!is_live(a) || !is_live(b)) continue;
-        for_each_component(a->game_object(), [&](Component& c) { c.on_collision_enter(e.for_a); });
+        for_each_component(a->entity(), [&](Component& c) { c.on_collision_enter(e.for_a); });
         if (!is_live(a) || !is_live(b)) continue;
-        for_each_component(b->game_object(), [&](Component& c) { c.on_collision_enter(e.for_b); });
+        for_each_component(b->entity(), [&](Component& c) { c.on_collision_enter(e.for_b); });
     }
 }
 
