@@ -40,10 +40,10 @@ BENCHMARK(BM_FrameDispatch10k)->Unit(benchmark::kMicrosecond);
 void BM_MessageUpFiveParents(benchmark::State& state) {
     World world(quiet());
     world.registry().add<Ticker>("Ticker");
-    GameObject* parent = world.create_object("p0");
+    Entity* parent = world.create_object("p0");
     parent->add_component<Ticker>();
     for (int i = 1; i <= 5; ++i) parent = world.create_object("p" + std::to_string(i), parent);
-    for (auto _ : state) parent->send_message_upwards("Ping", Value(1.0f));
+    for (auto _ : state) parent->send_up("Ping", Value(1.0f));
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_MessageUpFiveParents);
@@ -54,7 +54,7 @@ void BM_TimedCallScheduledAndRun(benchmark::State& state) {
     auto* t = world.create_object("t")->add_component<Ticker>();
     world.step();
     for (auto _ : state) {
-        t->invoke("Tick", 0.0f);
+        t->call_later("Tick", 0.0f);
         world.step();
     }
     if (t->ticks != static_cast<int>(state.iterations())) state.SkipWithError("timed call lost");

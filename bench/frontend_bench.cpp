@@ -21,27 +21,27 @@ std::unique_ptr<World> test_range(int extra) {
     options.echo_log = false;
     auto world = app::make_world(options);
     world->load_scene_now("test_range");
-    std::vector<GameObject*> stack;
+    std::vector<Entity*> stack;
     for (const auto& root : world->roots()) stack.push_back(root.get());
     while (!stack.empty()) {
-        GameObject* o = stack.back();
+        Entity* o = stack.back();
         stack.pop_back();
         for (const auto& c : o->children()) stack.push_back(c.get());
-        Component* box = o->get_component("BoxCollider");
+        Component* box = o->find_component("BoxCollider");
         if (!box) continue;
         const FieldInfo* size = box->class_info().find_field("size");
         Json s = size->write(*box);
-        GameObject* look = world->create_object("Look", o);
+        Entity* look = world->create_object("Look", o);
         look->set_local_scale({s[0].get<float>(), s[1].get<float>(), s[2].get<float>()});
         look->add_component<MeshRenderer>();
     }
     for (int i = 0; i < extra; ++i) {
-        GameObject* o = world->create_object("Extra");
+        Entity* o = world->create_object("Extra");
         o->set_position(
             {static_cast<float>(i % 40) - 20, 1, static_cast<float>(i / 40 % 2 ? 30 : -30)});
         o->add_component<MeshRenderer>()->mesh = Primitive::sphere;
     }
-    world->instantiate(*world->template_named("touch_hud"));
+    world->copy_object(*world->template_named("touch_hud"));
     world->step();
     return world;
 }

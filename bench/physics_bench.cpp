@@ -67,8 +67,8 @@ BENCHMARK(BM_OverlapSphereTestRange);
 
 void BM_CharacterControllerMove(benchmark::State& state) {
     auto w = range();
-    GameObject* player = w->find_path("Level/Player Root/Player");
-    auto* cc = player->get_component<CharacterController>();
+    Entity* player = w->find_path("Level/Player Root/Player");
+    auto* cc = player->find_component<CharacterController>();
     int n = 0;
     for (auto _ : state) {
         // Back and forth on open ground at walking speed with gravity's pull.
@@ -83,14 +83,14 @@ BENCHMARK(BM_CharacterControllerMove)->Unit(benchmark::kMicrosecond);
 // controller move, the two look components, the weapon sway and the head-bob.
 void BM_PlayerFrame(benchmark::State& state) {
     auto w = range();
-    GameObject* player = w->find_path("Level/Player Root/Player");
-    GameObject* camera = w->find_path("Level/Player Root/Player/Camera");
-    GameObject* holder = w->find_path("Level/Player Root/Player/Camera/Weapon Root");
-    auto* pc = player->get_component<player::playercontroller>();
-    auto* turn = player->get_component<player::playerrotate>();
-    auto* pitch = camera->get_component<player::camerarotate>();
-    auto* sway = holder->get_component<player::WeaponRoot>();
-    auto* bob = camera->get_component<HeadBob>();
+    Entity* player = w->find_path("Level/Player Root/Player");
+    Entity* camera = w->find_path("Level/Player Root/Player/Camera");
+    Entity* holder = w->find_path("Level/Player Root/Player/Camera/Weapon Root");
+    auto* pc = player->find_component<player::playercontroller>();
+    auto* turn = player->find_component<player::playerrotate>();
+    auto* pitch = camera->find_component<player::camerarotate>();
+    auto* sway = holder->find_component<player::WeaponRoot>();
+    auto* bob = camera->find_component<HeadBob>();
     w->input().set_axis("Vertical", 1);
     w->input().set_axis("Horizontal", 0.3f);
     w->input().set_axis("Mouse X", 1);
@@ -112,7 +112,7 @@ BENCHMARK(BM_PlayerFrame)->Unit(benchmark::kMicrosecond);
 void BM_TestRangeFrame(benchmark::State& state) {
     auto w = range();
     w->input().set_axis("Vertical", 1);
-    GameObject* player = w->find_path("Level/Player Root/Player");
+    Entity* player = w->find_path("Level/Player Root/Player");
     int n = 0;
     for (auto _ : state) {
         if (++n % 120 == 0) player->set_position({0, 0, 0});

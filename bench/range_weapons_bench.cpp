@@ -21,8 +21,8 @@ void BM_RangeFramePistolAndGrenade(benchmark::State& state) {
     // Past the first switch and the pistol's draw.
     w->step_frames(200, 0.02f);
     auto* gun = w->find_path("Level/Player Root/Player/Camera/Weapon Root/arms@pistol")
-                    ->get_component<weapons::genericShooter>();
-    if (!gun || !gun->game_object().active_in_hierarchy()) {
+                    ->find_component<weapons::genericShooter>();
+    if (!gun || !gun->entity().active_in_tree()) {
         state.SkipWithError("the pistol is not drawn");
         return;
     }
@@ -32,7 +32,7 @@ void BM_RangeFramePistolAndGrenade(benchmark::State& state) {
         gun->currentammo = 12;
         gun->ammo = 1000;
         // The throw starts in a gap between two shots, when no animation of the pistol plays.
-        if (w->find_all_with_tag("Grenade").empty() && !gun->retract) {
+        if (w->all_tagged("Grenade").empty() && !gun->retract) {
             gun->granat();
             if (gun->retract) ++grenades;
         }

@@ -17,12 +17,12 @@ using engine::Json;
 class WorldReader : public engine::FieldReader {
 public:
     explicit WorldReader(engine::World& world) : world_(world) {}
-    engine::GameObject* object_at(const std::string& path) override {
-        engine::GameObject* found = world_.find_path(path);
+    engine::Entity* object_at(const std::string& path) override {
+        engine::Entity* found = world_.find_path(path);
         if (!found) throw engine::FieldError("no object at \"" + path + "\"");
         return found;
     }
-    engine::GameObject* template_named(const std::string& name) override {
+    engine::Entity* template_named(const std::string& name) override {
         throw engine::FieldError("no template \"" + name + "\" here");
     }
     const engine::Asset* asset_named(engine::AssetKind kind, const std::string& name) override {
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         w->load_scene_now("vitals_fixture");
         return w;
     }();
-    static engine::GameObject* holder = world->create_template_object("holder");
+    static engine::Entity* holder = world->create_template_object("holder");
     static WorldReader reader(*world);
 
     const std::string text = fuzz_support::text_of(data, size);
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const engine::JsonTextError&) {
         return 0;
     }
-    engine::Component* c = holder->get_component(info->name);
+    engine::Component* c = holder->find_component(info->name);
     if (!c) c = holder->add_component(info->name);
     const Json before = field->write(*c);
     try {

@@ -22,13 +22,13 @@ void check(bool holds) {
 // Scene objects are never template objects, and the store holds nothing else.
 void check_stores(const engine::World& world) {
     for (const auto& root : world.roots()) check(!root->is_template() && !root->parent());
-    for (const auto& t : world.templates()) check(t->is_template() && !t->active_in_hierarchy());
+    for (const auto& t : world.templates()) check(t->is_template() && !t->active_in_tree());
 }
 
 // Every scene object goes at once, persistent ones too; an empty frame then settles the
 // world's lists. Templates of the content stay cached, as they would in the game.
 void clear(engine::World& world) {
-    while (!world.roots().empty()) world.destroy_immediate(world.roots().back().get());
+    while (!world.roots().empty()) world.destroy_at_once(world.roots().back().get());
     world.step();
     world.log().clear();
 }
@@ -55,12 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // As a template file: built into the store, copied into the scene, then dropped.
     try {
-        engine::GameObject* stored = engine::build_template_json(world, json, "fuzz_template.json");
+        engine::Entity* stored = engine::build_template_json(world, json, "fuzz_template.json");
         check(stored->is_template());
-        engine::GameObject* copy = world.instantiate(*stored);
+        engine::Entity* copy = world.copy_object(*stored);
         check(!copy->is_template() && copy->name() == stored->name());
         check_stores(world);
-        world.destroy_immediate(stored);
+        world.destroy_at_once(stored);
     } catch (const engine::SceneError&) {
         check(world.roots().empty());
     }

@@ -19,10 +19,10 @@ void run_on(engine::World& world) {
     run_start_blocks(world.prefs());
     world.load_scene_now("vitals_fixture");
     world.step_frames(2);
-    auto* player = world.find_with_tag("Player");
+    auto* player = world.first_tagged("Player");
     auto line = [&](const char* path) {
-        engine::GameObject* o = world.find_path(path);
-        auto* t = o ? o->get_component<engine::Text>() : nullptr;
+        engine::Entity* o = world.find_path(path);
+        auto* t = o ? o->find_component<engine::Text>() : nullptr;
         return t ? t->text : std::string("?");
     };
     auto status = [&](const char* what) {
@@ -47,12 +47,12 @@ void run_on(engine::World& world) {
     }
     world.step_frames(120);
     status("two seconds of regeneration");
-    if ((player = world.find_with_tag("Player"))) player->send_message("Damage", 2000.0f);
+    if ((player = world.first_tagged("Player"))) player->send_message("Damage", 2000.0f);
     world.step();
     status("a killing blow");
     std::printf("player object %s; dead-player copies: %zu\n",
-                world.find_with_tag("Player") ? "still there" : "destroyed",
-                world.find_all_with_tag("DeadPlayer").size());
+                world.first_tagged("Player") ? "still there" : "destroyed",
+                world.all_tagged("DeadPlayer").size());
 }
 
 }  // namespace

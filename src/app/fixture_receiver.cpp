@@ -11,7 +11,7 @@ void FixtureReceiver::describe(engine::ClassBuilder<FixtureReceiver>& b) {
 
 void FixtureReceiver::smrt() {
     ++smrt_count;
-    world().log().info("smrt reached \"" + game_object().path() + "\"");
+    world().log().info("smrt reached \"" + entity().path() + "\"");
 }
 
 }  // namespace app

@@ -78,7 +78,7 @@ std::string scene_name(const Word& w, const engine::World& world) {
 engine::Value argument(const Word& w, engine::World& world) {
     if (w.quoted) return engine::Value(w.text);
     if (!w.text.empty() && w.text[0] == '@') {
-        engine::GameObject* o = world.find_path(w.text.substr(1));
+        engine::Entity* o = world.find_path(w.text.substr(1));
         if (!o) bad("no object at \"" + w.text.substr(1) + "\"");
         return engine::Value(o);
     }
@@ -192,15 +192,15 @@ bool ScenarioRunner::run_line(const std::string& line, int number) {
     return false;
 }
 
-engine::GameObject* ScenarioRunner::object(const std::string& path) const {
-    engine::GameObject* o = world_->find_path(path);
+engine::Entity* ScenarioRunner::object(const std::string& path) const {
+    engine::Entity* o = world_->find_path(path);
     if (!o) bad("no object at \"" + path + "\"");
     return o;
 }
 
 // "Class.field" names one component's field; a bare "field" is the first component that has it.
 std::pair<engine::Component*, const engine::FieldInfo*> ScenarioRunner::field(
-    engine::GameObject& o, const std::string& name) const {
+    engine::Entity& o, const std::string& name) const {
     std::string cls, fld = name;
     if (size_t dot = name.find('.'); dot != std::string::npos) {
         cls = name.substr(0, dot);
@@ -222,29 +222,29 @@ Json ScenarioRunner::query(const std::vector<Word>& w, size_t& used) {
     Json result{{"query", q}};
     used = 1;
     if (q == "get") {
-        engine::GameObject* o = object(arg(1, "get PATH FIELD"));
+        engine::Entity* o = object(arg(1, "get PATH FIELD"));
         auto [c, f] = field(*o, arg(2, "get PATH FIELD"));
         result["path"] = o->path();
         result["field"] = c->class_name() + "." + f->name;
         result["value"] = f->write(*c);
         used = 3;
     } else if (q == "text") {
-        engine::GameObject* o = object(arg(1, "text PATH"));
-        auto* t = o->get_component<engine::Text>();
+        engine::Entity* o = object(arg(1, "text PATH"));
+        auto* t = o->find_component<engine::Text>();
         if (!t) bad("\"" + o->path() + "\" has no Text");
         result["path"] = o->path();
         result["value"] = t->text;
         used = 2;
     } else if (q == "opacity") {
-        engine::GameObject* o = object(arg(1, "opacity PATH"));
-        auto* img = o->get_component<engine::Image>();
+        engine::Entity* o = object(arg(1, "opacity PATH"));
+        auto* img = o->find_component<engine::Image>();
         if (!img) bad("\"" + o->path() + "\" has no Image");
         result["path"] = o->path();
         result["value"] = img->opacity();
         used = 2;
     } else if (q == "playing") {
-        engine::GameObject* o = object(arg(1, "playing PATH"));
-        auto* src = o->get_component<engine::AudioSource>();
+        engine::Entity* o = object(arg(1, "playing PATH"));
+        auto* src = o->find_component<engine::AudioSource>();
         if (!src) bad("\"" + o->path() + "\" has no AudioSource");
         result["path"] = o->path();
         result["value"] = src->is_playing();
@@ -269,9 +269,9 @@ Json ScenarioRunner::query(const std::vector<Word>& w, size_t& used) {
     } else if (q == "log") {
         result["value"] = entries_json(world_->log().take_new());
     } else if (q == "active") {
-        engine::GameObject* o = object(arg(1, "active PATH"));
+        engine::Entity* o = object(arg(1, "active PATH"));
         result["path"] = o->path();
-        result["value"] = o->active_in_hierarchy();
+        result["value"] = o->active_in_tree();
         used = 2;
     } else if (q == "exists") {
         result["path"] = arg(1, "exists PATH");
@@ -279,7 +279,7 @@ Json ScenarioRunner::query(const std::vector<Word>& w, size_t& used) {
         used = 2;
     } else if (q == "tagged") {
         result["tag"] = arg(1, "tagged TAG");
-        result["value"] = world_->find_all_with_tag(w[1].text).size();
+        result["value"] = world_->all_tagged(w[1].text).size();
         used = 2;
     } else if (q == "clock") {
         const engine::Clock& c = world_->clock();
@@ -428,7 +428,7 @@ void ScenarioRunner::execute(const std::vector<Word>& w, int number) {
         world.touch().set_axis_raw(w[1].text, to_number(w[2], "axis value"));
     } else if (cmd == "call") {
         if (w.size() != 3 && w.size() != 4) bad("usage: call PATH [CLASS.]HANDLER [ARG]");
-        engine::GameObject* o = object(w[1].text);
+        engine::Entity* o = object(w[1].text);
         std::string cls, handler = w[2].text;
         if (size_t dot = handler.find('.'); dot != std::string::npos) {
             cls = handler.substr(0, dot);
@@ -458,7 +458,7 @@ void ScenarioRunner::execute(const std::vector<Word>& w, int number) {
         }
     } else if (cmd == "send") {
         if (w.size() < 3) bad("usage: send PATH MESSAGE [ARG] [up|down] [required]");
-        engine::GameObject* o = object(w[1].text);
+        engine::Entity* o = object(w[1].text);
         engine::Value v;
         std::string mode = "one";
         engine::Require require = engine::Require::no;
@@ -468,22 +468,22 @@ void ScenarioRunner::execute(const std::vector<Word>& w, int number) {
             else if (i == 3) v = argument(w[i], world);
             else bad("send: unexpected \"" + w[i].text + "\"");
         }
-        if (mode == "up") o->send_message_upwards(w[2].text, v, require);
-        else if (mode == "down") o->broadcast_message(w[2].text, v, require);
+        if (mode == "up") o->send_up(w[2].text, v, require);
+        else if (mode == "down") o->send_down(w[2].text, v, require);
         else o->send_message(w[2].text, v, require);
     } else if (cmd == "set") {
         need(w, 4, "set PATH FIELD VALUE");
-        engine::GameObject* o = object(w[1].text);
+        engine::Entity* o = object(w[1].text);
         auto [c, f] = field(*o, w[2].text);
         struct Reader : engine::FieldReader {
             engine::World& world;
             explicit Reader(engine::World& wld) : world(wld) {}
-            engine::GameObject* object_at(const std::string& path) override {
-                engine::GameObject* found = world.find_path(path);
+            engine::Entity* object_at(const std::string& path) override {
+                engine::Entity* found = world.find_path(path);
                 if (!found) throw engine::FieldError("no object at \"" + path + "\"");
                 return found;
             }
-            engine::GameObject* template_named(const std::string& name) override {
+            engine::Entity* template_named(const std::string& name) override {
                 return world.template_named(name);
             }
             const engine::Asset* asset_named(engine::AssetKind kind,
@@ -498,10 +498,10 @@ void ScenarioRunner::execute(const std::vector<Word>& w, int number) {
         }
     } else if (cmd == "click") {
         need(w, 2, "click PATH");
-        engine::GameObject* o = object(w[1].text);
-        if (auto* button = o->get_component<engine::Button>()) {
+        engine::Entity* o = object(w[1].text);
+        if (auto* button = o->find_component<engine::Button>()) {
             button->click();
-        } else if (auto* touch = o->get_component<engine::TouchButton>()) {
+        } else if (auto* touch = o->find_component<engine::TouchButton>()) {
             // A tap: pressed, then let go.
             touch->press();
             touch->release();
@@ -510,8 +510,8 @@ void ScenarioRunner::execute(const std::vector<Word>& w, int number) {
         }
     } else if (cmd == "slide") {
         need(w, 3, "slide PATH VALUE");
-        engine::GameObject* o = object(w[1].text);
-        auto* slider = o->get_component<engine::Slider>();
+        engine::Entity* o = object(w[1].text);
+        auto* slider = o->find_component<engine::Slider>();
         if (!slider) bad("\"" + o->path() + "\" has no Slider");
         slider->set_value(to_number(w[2], "slider value"));
     } else if (cmd == "activate") {

@@ -55,8 +55,8 @@ private:
     nlohmann::json query(const std::vector<Word>& words, size_t& used);
     void execute(const std::vector<Word>& words, int number);
     void expect(const std::vector<Word>& words, int number);
-    engine::GameObject* object(const std::string& path) const;
-    std::pair<engine::Component*, const engine::FieldInfo*> field(engine::GameObject& object,
+    engine::Entity* object(const std::string& path) const;
+    std::pair<engine::Component*, const engine::FieldInfo*> field(engine::Entity& object,
                                                                   const std::string& name) const;
     void print(nlohmann::json j);
 

@@ -24,7 +24,7 @@ void camerarotate::update() {
     sensitivityY = w.input().button("Aim") ? aimSens : normalSens;
     rotationY += w.input().axis("Mouse Y") * sensitivityY * smooth * (w.delta_time() * speed);
     rotationY = engine::clamp(rotationY, minimumY, maximumY);
-    engine::GameObject& cam = game_object();
+    engine::Entity& cam = entity();
     cam.set_local_euler_angles({-rotationY, cam.local_euler_angles().y, 0});
 }
 

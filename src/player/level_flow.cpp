@@ -32,7 +32,7 @@ std::optional<size_t> playercontroller::mission_row() const {
 namespace {
 
 // Shows or hides one element of a scene-supplied list; a missing entry changes nothing.
-void set_shown(const std::vector<Ref<GameObject>>& list, size_t index, bool visible) {
+void set_shown(const std::vector<Ref<Entity>>& list, size_t index, bool visible) {
     if (index < list.size() && list[index]) list[index]->set_active(visible);
 }
 
@@ -54,11 +54,11 @@ void playercontroller::create_monsters() {
     std::optional<size_t> row = mission_row();
     if (!row || *row >= dinoo.size()) return;
     size_t kind = static_cast<size_t>(dinoo[*row]);
-    GameObject* monster = kind < dinoNaInst.size() ? dinoNaInst[kind].get() : nullptr;
+    Entity* monster = kind < dinoNaInst.size() ? dinoNaInst[kind].get() : nullptr;
     if (!monster) return;
     for (int i = 0; i < pole[*row] && static_cast<size_t>(i) < poleMist.size(); ++i) {
-        if (GameObject* place = poleMist[static_cast<size_t>(i)].get())
-            world().instantiate(*monster, place->position(), engine::Quat::identity());
+        if (Entity* place = poleMist[static_cast<size_t>(i)].get())
+            world().copy_object(*monster, place->position(), engine::Quat::identity());
     }
 }
 
@@ -67,7 +67,7 @@ void playercontroller::odpocetKonce() {
     if (!row) return;
     pole[*row] -= 1;
     write_kill_counter();
-    if (pole[*row] <= 0) invoke("konec", 2.0f);
+    if (pole[*row] <= 0) call_later("konec", 2.0f);
 }
 
 void playercontroller::konec() {
@@ -138,24 +138,24 @@ void playercontroller::nextLevel() {
 void playercontroller::PropsBoxEvent() {
     engine::World& w = world();
     Spawn.clear();
-    if (GameObject* parent = GrandChild.get()) {
+    if (Entity* parent = GrandChild.get()) {
         for (const auto& child : parent->children()) Spawn.emplace_back(child.get());
     }
     if (Spawn.empty()) return;
     struct Batch {
-        Ref<GameObject> box;
+        Ref<Entity> box;
         int count;
     };
     const Batch batches[] = {{AmmoBoxTemplate, 20}, {HPBoxTemplate, 10}, {ARBoxTemplate, 5}};
     for (const Batch& batch : batches) {
         for (int i = 0; i < batch.count; ++i) {
             // Draws in this order: spawn point, a, b.
-            GameObject* point = Spawn[static_cast<size_t>(w.random().range(0, static_cast<int>(Spawn.size())))].get();
+            Entity* point = Spawn[static_cast<size_t>(w.random().range(0, static_cast<int>(Spawn.size())))].get();
             float a = static_cast<float>(w.random().range(-4, 4));
             float b = static_cast<float>(w.random().range(-4, 4));
-            GameObject* box = batch.box.get();
+            Entity* box = batch.box.get();
             if (!box || !point) continue;
-            w.instantiate(*box, point->position() + Vec3{a, 1, b}, engine::Quat::identity());
+            w.copy_object(*box, point->position() + Vec3{a, 1, b}, engine::Quat::identity());
         }
     }
 }

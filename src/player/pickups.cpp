@@ -11,33 +11,33 @@
 namespace player {
 
 void PickupBox::on_trigger_enter(engine::Collider& other) {
-    engine::GameObject& entering = other.game_object();
-    if (!entering.compare_tag("Player") || pouzito) return;
+    engine::Entity& entering = other.entity();
+    if (!entering.has_tag("Player") || pouzito) return;
     if (!take(entering)) return;
     use_up();
 }
 
 void PickupBox::use_up() {
-    engine::GameObject& box = game_object();
-    if (auto* source = box.get_component<engine::AudioSource>()) source->play();
-    if (auto* mesh = box.get_component_in_children<engine::MeshRenderer>()) mesh->set_enabled(false);
-    if (auto* collider = box.get_component<engine::BoxCollider>()) collider->set_enabled(false);
+    engine::Entity& box = entity();
+    if (auto* source = box.find_component<engine::AudioSource>()) source->play();
+    if (auto* mesh = box.find_in_children<engine::MeshRenderer>()) mesh->set_enabled(false);
+    if (auto* collider = box.find_component<engine::BoxCollider>()) collider->set_enabled(false);
     world().destroy(placed_box(), 1.0f);
     pouzito = true;
 }
 
-engine::GameObject* PickupBox::placed_box() const {
-    engine::GameObject& box = game_object();
+engine::Entity* PickupBox::placed_box() const {
+    engine::Entity& box = entity();
     // A box that is part of a larger copy goes with the whole of it; the objects that copy was
     // placed under (the level, the player) stay.
-    engine::GameObject* copy = box.copy_root();
+    engine::Entity* copy = box.copy_root();
     return copy && box.is_child_of(copy) ? copy : &box;
 }
 
 void HPScript::describe(engine::ClassBuilder<HPScript>& b) { b.own("pouzito", &HPScript::pouzito); }
 
-bool HPScript::take(engine::GameObject& player) {
-    auto* pc = player.get_component<playercontroller>();
+bool HPScript::take(engine::Entity& player) {
+    auto* pc = player.find_component<playercontroller>();
     if (!pc || !(pc->hitpoints < 2 * pc->maxhitpoints)) return false;
     pc->hitpoints += 500;
     return true;
@@ -45,8 +45,8 @@ bool HPScript::take(engine::GameObject& player) {
 
 void ARScript::describe(engine::ClassBuilder<ARScript>& b) { b.own("pouzito", &ARScript::pouzito); }
 
-bool ARScript::take(engine::GameObject& player) {
-    auto* pc = player.get_component<playercontroller>();
+bool ARScript::take(engine::Entity& player) {
+    auto* pc = player.find_component<playercontroller>();
     if (!pc || !(pc->ARpoints < pc->MaxARpoints)) return false;
     pc->ARpoints += 1000;
     pc->armorText();
@@ -80,18 +80,18 @@ void add_to_reserve(engine::Component& weapon, int gain) {
 
 }  // namespace
 
-bool Ammo::take(engine::GameObject& player) {
+bool Ammo::take(engine::Entity& player) {
     // Only weapons on the player or its active descendants are in hand: the selector keeps every
     // weapon but the drawn one inactive.
-    if (auto* gun = player.get_component_in_children<weapons::genericShooter>()) {
-        gun->ammo += generic_gain(gun->game_object().name());
+    if (auto* gun = player.find_in_children<weapons::genericShooter>()) {
+        gun->ammo += generic_gain(gun->entity().name());
         return true;
     }
     static const std::pair<const char*, int> others[] = {
         {"shotgun", 25}, {"revolver", 25}, {"machinegun", 100}, {"FlameThrower", 50},
         {"minigun", 100}, {"sniper", 25},  {"crossbow", 25},    {"RPG", 10},
         {"slugger", 50},  {"Thumper", 25}, {"pulser", 50}};
-    std::vector<engine::Component*> in_hand = player.get_components_in_children<engine::Component>();
+    std::vector<engine::Component*> in_hand = player.find_all_in_children<engine::Component>();
     for (auto [cls, gain] : others) {
         for (engine::Component* c : in_hand) {
             if (c->class_name() == cls) {

@@ -18,12 +18,12 @@ public:
 
 protected:
     // The box's condition and gain on the entering player object; false leaves the box.
-    virtual bool take(engine::GameObject& player) = 0;
+    virtual bool take(engine::Entity& player) = 0;
 
 private:
     void use_up();
     // What a used box removes: the copy it came with, or its own object when it was not copied.
-    engine::GameObject* placed_box() const;
+    engine::Entity* placed_box() const;
 };
 
 class HPScript : public PickupBox {
@@ -32,7 +32,7 @@ public:
     static void describe(engine::ClassBuilder<HPScript>& b);
 
 protected:
-    bool take(engine::GameObject& player) override;
+    bool take(engine::Entity& player) override;
 };
 
 class ARScript : public PickupBox {
@@ -41,7 +41,7 @@ public:
     static void describe(engine::ClassBuilder<ARScript>& b);
 
 protected:
-    bool take(engine::GameObject& player) override;
+    bool take(engine::Entity& player) override;
 };
 
 class Ammo : public PickupBox {
@@ -53,7 +53,7 @@ public:
     static int generic_gain(const std::string& weapon_name);
 
 protected:
-    bool take(engine::GameObject& player) override;
+    bool take(engine::Entity& player) override;
 };
 
 }  // namespace player

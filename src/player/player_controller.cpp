@@ -158,14 +158,14 @@ void playercontroller::awake() {
 
 void playercontroller::start() {
     engine::World& w = world();
-    invoke("PropsBoxEvent", 1.0f);
+    call_later("PropsBoxEvent", 1.0f);
     w.set_time_scale(1.0f);
     apply_view_distance();
     hide_next_level_on_last_mission();
     write_kill_counter();
     create_monsters();
     speed = normalspeed;
-    if (painflashtexture) painflashtexture->cross_fade_alpha(0.0f, 0.0f, true);
+    if (painflashtexture) painflashtexture->fade_opacity(0.0f, 0.0f, true);
     cameranextposition = camerahighposition;
     armorText();
     start_routine(FindTextEvent());
@@ -198,10 +198,10 @@ void playercontroller::update() {
 void playercontroller::death_test() {
     if (hitpoints > 0) return;
     engine::World& w = world();
-    engine::GameObject& self = game_object();
-    if (GameObject* dead = Deadplayer.get()) w.instantiate(*dead, self.position(), self.rotation());
+    engine::Entity& self = entity();
+    if (Entity* dead = Deadplayer.get()) w.copy_object(*dead, self.position(), self.rotation());
     prohra = self.parent();
-    if (GameObject* parent = prohra.get()) {
+    if (Entity* parent = prohra.get()) {
         parent->send_message("smrt", {}, engine::Require::yes);
     } else {
         w.log().error("message \"smrt\" has no receiver: the player object has no parent");
@@ -220,7 +220,7 @@ void playercontroller::write_health_line() {
 }
 
 void playercontroller::fade_pain_overlay() {
-    if (painflashtexture) painflashtexture->cross_fade_alpha(1.0f - hitpoints / 1000.0f, 0.5f, false);
+    if (painflashtexture) painflashtexture->fade_opacity(1.0f - hitpoints / 1000.0f, 0.5f, false);
 }
 
 // ---- hits ---------------------------------------------------------------------------------
@@ -230,7 +230,7 @@ void playercontroller::Damage(float damage) {
     char amount[32];
     std::snprintf(amount, sizeof amount, "%g", static_cast<double>(damage));
     w.log().info(amount);
-    if (GameObject* cam = recoilCamera.get()) cam->send_message("dorecoil", damage / 3.0f);
+    if (Entity* cam = recoilCamera.get()) cam->send_message("dorecoil", damage / 3.0f);
     if (hitpoints >= 0 && myAudioSource && !myAudioSource->is_playing()) play_hurt_sound();
     if (ARpoints > 0) {
         ARpoints -= damage;

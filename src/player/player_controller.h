@@ -23,7 +23,7 @@ namespace player {
 class playerrotate;
 class weaponselector;
 
-using engine::GameObject;
+using engine::Entity;
 using engine::Quat;
 using engine::Ref;
 using engine::Vec3;
@@ -35,8 +35,8 @@ public:
     playercontroller();
 
     // Fields in declaration order; the scene editor's values unless marked own.
-    Ref<engine::GameObject> mycamera;
-    Ref<engine::GameObject> reference;  // own
+    Ref<engine::Entity> mycamera;
+    Ref<engine::Entity> reference;  // own
     float jumpHeight = 2;
     float jumpinterval = 1.5f;
     float nextjump = 1.2f;  // own
@@ -50,7 +50,7 @@ public:
     std::vector<const engine::AudioClip*> hurtsounds;
     Ref<engine::Image> painflashtexture;
     float alpha = 0;  // own
-    Ref<engine::GameObject> recoilCamera;
+    Ref<engine::Entity> recoilCamera;
     float gravity = 20;
     float rotatespeed = 4;
     float speed = 0;  // own
@@ -85,10 +85,10 @@ public:
     bool canrun = true;
     Ref<engine::AudioSource> myAudioSource;
     Vec3 targetDirection;  // own
-    Ref<engine::GameObject> playermesh;
+    Ref<engine::Entity> playermesh;
     Vec3 playermeshNormalPosition;
     Vec3 playermeshForwardPosition;
-    Ref<engine::GameObject> playerskinnedmesh;
+    Ref<engine::Entity> playerskinnedmesh;
     bool canrun2 = true;  // own
     bool hideselectedweapon = false;
     Vec3 targetVelocity;  // own
@@ -96,28 +96,28 @@ public:
     float airTime = 0;  // own
     float falltreshold = 2;
     bool prevGrounded = false;  // own
-    Ref<engine::GameObject> Deadplayer;
+    Ref<engine::Entity> Deadplayer;
     Ref<engine::Text> dinoTokill;
     Ref<engine::Text> prachy;
     std::vector<int> pole;                  // own
     std::vector<int> dinoo;                 // own
     std::vector<std::string> dinostringy;   // own
-    std::vector<Ref<engine::GameObject>> poleMist;
-    std::vector<Ref<engine::GameObject>> dinoNaInst;
-    std::vector<Ref<engine::GameObject>> Spawn;
-    Ref<engine::GameObject> GrandChild;
-    Ref<engine::GameObject> prohra;
+    std::vector<Ref<engine::Entity>> poleMist;
+    std::vector<Ref<engine::Entity>> dinoNaInst;
+    std::vector<Ref<engine::Entity>> Spawn;
+    Ref<engine::Entity> GrandChild;
+    Ref<engine::Entity> prohra;
     Ref<engine::Camera> Kamera;
-    Ref<engine::GameObject> AmmoBoxTemplate;
-    Ref<engine::GameObject> HPBoxTemplate;
-    Ref<engine::GameObject> ARBoxTemplate;
+    Ref<engine::Entity> AmmoBoxTemplate;
+    Ref<engine::Entity> HPBoxTemplate;
+    Ref<engine::Entity> ARBoxTemplate;
     bool regenerace = false;  // own
     float wait = 0;           // own
     float hitpoins2 = 0;      // own
     std::vector<Ref<engine::Slider>> slidery;
-    std::vector<Ref<engine::GameObject>> pauseObj;
+    std::vector<Ref<engine::Entity>> pauseObj;
     bool pauza = false;  // own
-    std::vector<Ref<engine::GameObject>> pauzeObj;
+    std::vector<Ref<engine::Entity>> pauzeObj;
     Ref<engine::AudioSource> zvuk;
 
     // Vitals and settings.

@@ -26,8 +26,8 @@ void playercontroller::describe_movement(engine::ClassBuilder<playercontroller>&
 
 // Step 1: the reference object carries the camera's heading, flattened to the ground.
 void playercontroller::turn_reference_to_camera() {
-    GameObject* ref = reference.get();
-    GameObject* cam = mycamera.get();
+    Entity* ref = reference.get();
+    Entity* cam = mycamera.get();
     if (!ref || !cam) return;
     ref->set_rotation(Quat::euler(0, cam->euler_angles().y, 0));
     forward = ref->forward();
@@ -43,15 +43,15 @@ void playercontroller::read_move_input() {
 
 // Step 3.
 void playercontroller::look_up_player_components() {
-    GameObject& self = game_object();
-    controller_ = self.get_component<engine::CharacterController>();
-    rotate_ = self.get_component<playerrotate>();
-    selector_ = self.get_component<weaponselector>();
+    Entity& self = entity();
+    controller_ = self.find_component<engine::CharacterController>();
+    rotate_ = self.find_component<playerrotate>();
+    selector_ = self.find_component<weaponselector>();
 }
 
 // Step 4: x sideways, y up, z forward.
 void playercontroller::compute_local_velocity() {
-    if (controller_) localvelocity = game_object().inverse_transform_direction(controller_->velocity());
+    if (controller_) localvelocity = entity().inverse_transform_direction(controller_->velocity());
 }
 
 // Step 5: on the ground at the foot of a ladder the player still walks.
@@ -66,8 +66,8 @@ void playercontroller::climb_or_walk() {
 
 void playercontroller::climb_ladder() {
     float dt = world().delta_time();
-    GameObject& self = game_object();
-    if (GameObject* mesh = playermesh.get())
+    Entity& self = entity();
+    if (Entity* mesh = playermesh.get())
         mesh->set_local_position(engine::move_towards(mesh->local_position(), playermeshForwardPosition, 2 * dt));
     if (selector_) selector_->hideweapons = true;
     airTime = 0;
@@ -94,7 +94,7 @@ void playercontroller::walk_on_ground() {
     float dt = w.delta_time();
     if (selector_) selector_->hideweapons = false;
     if (rotate_) rotate_->set_enabled(true);
-    if (GameObject* mesh = playermesh.get())
+    if (Entity* mesh = playermesh.get())
         mesh->set_local_position(engine::move_towards(mesh->local_position(), playermeshNormalPosition, 2 * dt));
     // Only the direction of the stick counts: any deflection walks at full speed, diagonals too.
     targetDirection = (right * input_horizontal_ + forward * input_vertical_).normalized();
@@ -118,8 +118,8 @@ bool playercontroller::run_requested() const {
 
 engine::Camera* playercontroller::find_main_camera() {
     engine::Camera* cam = main_camera_.get();
-    if (cam && cam->enabled() && cam->game_object().active_in_hierarchy() &&
-        cam->game_object().compare_tag("MainCamera"))
+    if (cam && cam->enabled() && cam->entity().active_in_tree() &&
+        cam->entity().has_tag("MainCamera"))
         return cam;
     cam = engine::main_camera(world());
     main_camera_ = cam;
@@ -130,7 +130,7 @@ engine::Camera* playercontroller::find_main_camera() {
 void playercontroller::ease_camera_height() {
     engine::Camera* cam = find_main_camera();
     if (!cam) return;
-    GameObject& co = cam->game_object();
+    Entity& co = cam->entity();
     Vec3 local = co.local_position();
     float y = engine::lerp(local.y, cameranextposition, 4 * world().delta_time());
     cameranewpositionY = y;

@@ -19,7 +19,7 @@ void playerrotate::update() {
     sensitivityX = w.input().button("Aim") ? aimSens : normalSens;
     rotationX = w.input().axis("Mouse X") * sensitivityX * smooth * (w.delta_time() * speed);
     // The body only ever turns about the vertical: pitch and roll are held at 0.
-    engine::GameObject& body = game_object();
+    engine::Entity& body = entity();
     body.set_local_euler_angles({0, body.local_euler_angles().y + rotationX, 0});
 }
 

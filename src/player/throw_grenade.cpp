@@ -17,7 +17,7 @@ void throwgrenade::describe(engine::ClassBuilder<throwgrenade>& b) {
 }
 
 void throwgrenade::throwstuff() {
-    auto* anim = game_object().get_component<engine::Animation>();
+    auto* anim = entity().find_component<engine::Animation>();
     // One throw at a time.
     if (anim && anim->is_playing()) return;
     start_routine(throwprojectile(ejectdelay));
@@ -31,12 +31,12 @@ void throwgrenade::throwstuff() {
 
 engine::Routine throwgrenade::throwprojectile(float waitTime) {
     co_await engine::wait_seconds(waitTime);
-    engine::GameObject* grenade = projectile.get();
+    engine::Entity* grenade = projectile.get();
     if (!grenade) co_return;
-    engine::GameObject& self = game_object();
-    engine::GameObject* copy = world().instantiate(*grenade, self.position(), self.rotation());
+    engine::Entity& self = entity();
+    engine::Entity* copy = world().copy_object(*grenade, self.position(), self.rotation());
     // Forward and a quarter of it upwards, as a continuous force over one physics step.
-    if (auto* body = copy->get_component<engine::Rigidbody>())
+    if (auto* body = copy->find_component<engine::Rigidbody>())
         body->add_relative_force({0, throwforce * 0.25f, throwforce});
 }
 

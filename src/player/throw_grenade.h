@@ -15,7 +15,7 @@ public:
 
     float throwforce = 200;
     float ejectdelay = 1;
-    engine::Ref<engine::GameObject> projectile;
+    engine::Ref<engine::Entity> projectile;
     const engine::AudioClip* throwSound = nullptr;
     engine::Ref<engine::AudioSource> myAudioSource;
 

@@ -40,14 +40,14 @@ void WeaponRoot::describe(engine::ClassBuilder<WeaponRoot>& b) {
 }
 
 Vec3 WeaponRoot::parent_position() const {
-    const engine::GameObject& self = game_object();
+    const engine::Entity& self = entity();
     return self.parent() ? self.parent()->position() : self.position();
 }
 
 void WeaponRoot::start() {
     parentLastPosition = parent_position();
-    startPosition = game_object().local_position();
-    if (engine::GameObject* p = player.get()) prevPosition = p->position();
+    startPosition = entity().local_position();
+    if (engine::Entity* p = player.get()) prevPosition = p->position();
 }
 
 void WeaponRoot::late_update() {
@@ -62,12 +62,12 @@ void WeaponRoot::late_update() {
     roll(dt);
     wantedposition = {s1 * bobX * currentbob, springPos * jumplandMove - s2 * bobY * currentbob, 0};
     parentLastPosition = parent_position();
-    game_object().set_local_position(startPosition + wantedposition);
+    entity().set_local_position(startPosition + wantedposition);
 }
 
 // A sudden change of the player's vertical speed (a landing) kicks the spring.
 void WeaponRoot::follow_player_velocity(float dt) {
-    engine::GameObject* p = player.get();
+    engine::Entity* p = player.get();
     // A paused frame has no speed to measure.
     if (!p || !(dt > 0)) return;
     Vec3 vel = (p->position() - prevPosition) / dt;
@@ -79,7 +79,7 @@ void WeaponRoot::follow_player_velocity(float dt) {
 
 void WeaponRoot::choose_aim_state() {
     const engine::Input& in = world().input();
-    playercontroller* pc = player ? player->get_component<playercontroller>() : nullptr;
+    playercontroller* pc = player ? player->find_component<playercontroller>() : nullptr;
     bool running = pc && pc->running;
     bool aiming = (in.button("Aim") || in.axis("Aim") > 0.1f) && !running;
     currentsway = aiming ? maxSway / 2.5f : maxSway;
@@ -96,7 +96,7 @@ void WeaponRoot::spring_back(float dt) {
 }
 
 void WeaponRoot::count_steps() {
-    auto* cc = player ? player->get_component<engine::CharacterController>() : nullptr;
+    auto* cc = player ? player->find_component<engine::CharacterController>() : nullptr;
     if (!cc || !cc->is_grounded()) return;
     if (cc->velocity().length() > 0.2f) {
         headbobStepCounter += engine::distance(parentLastPosition, parent_position()) * headbobSpeed;
@@ -106,10 +106,10 @@ void WeaponRoot::count_steps() {
 }
 
 void WeaponRoot::roll(float dt) {
-    playercontroller* pc = player ? player->get_component<playercontroller>() : nullptr;
+    playercontroller* pc = player ? player->find_component<playercontroller>() : nullptr;
     float x = pc ? pc->localvelocity.x : 0.0f;
     currentrotation = (x > 0.2f || x < -0.2f) ? x * currentsway : 0.0f;
-    engine::GameObject& holder = game_object();
+    engine::Entity& holder = entity();
     holder.set_local_rotation(
         engine::slerp(holder.local_rotation(), engine::Quat::euler(0, 0, currentrotation), moveSpeed * dt));
 }

@@ -11,7 +11,7 @@ public:
     static constexpr const char* class_label = "WeaponRoot";
     static void describe(engine::ClassBuilder<WeaponRoot>& b);
 
-    engine::Ref<engine::GameObject> player;
+    engine::Ref<engine::Entity> player;
     float moveSpeed = 8;
     float headbobSpeed = 0.5f;
     float maxSway = 10;

@@ -40,7 +40,7 @@ void weaponselector::fill_slots() {
     // The first-run loadout stands in for a stored index the list has no entry for.
     static constexpr int fallback[3] = {0, 2, 4};
     const int size = static_cast<int>(Weapons.size());
-    engine::Ref<engine::GameObject> chosen[3];
+    engine::Ref<engine::Entity> chosen[3];
     bool have[3] = {false, false, false};
     // All three are read before any slot is written.
     for (int i = 0; i < 3; ++i) {
@@ -68,7 +68,7 @@ void weaponselector::fill_slots() {
 void weaponselector::start() {
     currentWeapon = 2;
     canswitch = true;
-    invoke("zmena", 0.1f);
+    call_later("zmena", 0.1f);
 }
 
 void weaponselector::update() {
@@ -91,7 +91,7 @@ void weaponselector::update() {
     }
 }
 
-engine::GameObject* weaponselector::slot(int index) const {
+engine::Entity* weaponselector::slot(int index) const {
     if (index < 0 || static_cast<size_t>(index) >= Weapons.size()) return nullptr;
     return Weapons[static_cast<size_t>(index)].get();
 }
@@ -108,34 +108,34 @@ void weaponselector::switch_to(int index, double now) {
     previousWeapon = currentWeapon;
     nextselect = static_cast<float>(now) + selectInterval;
     currentWeapon = index;
-    if (myaudioSource) myaudioSource->play_one_shot(switchsound, 1.0f);
+    if (myaudioSource) myaudioSource->play_once(switchsound, 1.0f);
     start_routine(switch_weapon(currentWeapon));
 }
 
 // ---- routines -----------------------------------------------------------------------------
 
 engine::Routine weaponselector::switch_weapon(int index) {
-    if (engine::GameObject* old = slot(previousWeapon)) old->broadcast_message("doRetract");
+    if (engine::Entity* old = slot(previousWeapon)) old->send_down("doRetract");
     co_await engine::wait_seconds(0.5f);
-    if (engine::GameObject* old = slot(previousWeapon)) old->set_active(false);
-    if (engine::GameObject* next = slot(index)) {
+    if (engine::Entity* old = slot(previousWeapon)) old->set_active(false);
+    if (engine::Entity* next = slot(index)) {
         next->set_active(true);
-        next->broadcast_message("doNormal");
+        next->send_down("doNormal");
     }
 }
 
 engine::Routine weaponselector::put_away(int index) {
-    if (engine::GameObject* weapon = slot(index)) weapon->broadcast_message("doRetract");
+    if (engine::Entity* weapon = slot(index)) weapon->send_down("doRetract");
     co_await engine::wait_seconds(0.15f);
-    if (engine::GameObject* weapon = slot(index)) weapon->set_active(false);
+    if (engine::Entity* weapon = slot(index)) weapon->set_active(false);
     oldhideweapons = hideweapons;
 }
 
 engine::Routine weaponselector::take_out(int index) {
     co_await engine::wait_seconds(0.15f);
-    if (engine::GameObject* weapon = slot(index)) {
+    if (engine::Entity* weapon = slot(index)) {
         weapon->set_active(true);
-        weapon->broadcast_message("doNormal");
+        weapon->send_down("doNormal");
     }
     oldhideweapons = hideweapons;
 }

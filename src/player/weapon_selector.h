@@ -20,7 +20,7 @@ public:
     // Fields in declaration order; the scene editor's values unless marked own.
     int currentWeapon = 0;
     int numWeapons = 0;
-    std::vector<engine::Ref<engine::GameObject>> Weapons;
+    std::vector<engine::Ref<engine::Entity>> Weapons;
     float selectInterval = 2;
     float nextselect = 2;    // own
     int previousWeapon = 0;  // own
@@ -32,9 +32,9 @@ public:
     engine::Ref<engine::Text> ammotext;
     int currentammo = 10;
     int totalammo = 100;
-    engine::Ref<engine::GameObject> g1;  // own
-    engine::Ref<engine::GameObject> g2;  // own
-    engine::Ref<engine::GameObject> g3;  // own
+    engine::Ref<engine::Entity> g1;  // own
+    engine::Ref<engine::Entity> g2;  // own
+    engine::Ref<engine::Entity> g3;  // own
     bool zmenit = false;                 // own
 
     void zmena() { zmenit = true; }
@@ -49,7 +49,7 @@ public:
 
 private:
     void fill_slots();
-    engine::GameObject* slot(int index) const;
+    engine::Entity* slot(int index) const;
     int next_slot() const;
     int previous_slot() const;
     // Puts the current weapon away and draws the one in `index`; the next switch waits the

@@ -89,7 +89,7 @@ void genericShooter::describe(engine::ClassBuilder<genericShooter>& b) {
 // ---- helpers ------------------------------------------------------------------------------
 
 engine::Animation* genericShooter::animation() const {
-    return game_object().get_component<engine::Animation>();
+    return entity().find_component<engine::Animation>();
 }
 
 bool genericShooter::animation_playing() const {
@@ -104,11 +104,11 @@ float genericShooter::clip_length(const engine::AnimationClip* clip) const {
 }
 
 player::playercontroller* genericShooter::controller() const {
-    return player ? player->get_component<player::playercontroller>() : nullptr;
+    return player ? player->find_component<player::playercontroller>() : nullptr;
 }
 
 player::weaponselector* genericShooter::selector() const {
-    return player ? player->get_component<player::weaponselector>() : nullptr;
+    return player ? player->find_component<player::weaponselector>() : nullptr;
 }
 
 void genericShooter::play_on(engine::AudioSource* source, const engine::AudioClip* clip) {
@@ -120,7 +120,7 @@ void genericShooter::play_on(engine::AudioSource* source, const engine::AudioCli
 }
 
 void genericShooter::write_firer_settings() {
-    engine::HitscanFirer* firer = rayfirer ? rayfirer->get_component<engine::HitscanFirer>() : nullptr;
+    engine::HitscanFirer* firer = rayfirer ? rayfirer->find_component<engine::HitscanFirer>() : nullptr;
     if (!firer) return;
     firer->spread = inaccuracy;
     firer->damage = damage;
@@ -148,7 +148,7 @@ bool genericShooter::check_setup() {
         if (!ok && missing.empty()) missing = what;
     };
     need(a != nullptr, "an Animation on the weapon object");
-    need(rayfirer && rayfirer->get_component<engine::HitscanFirer>(), "field \"rayfirer\" (an object with a HitscanFirer)");
+    need(rayfirer && rayfirer->find_component<engine::HitscanFirer>(), "field \"rayfirer\" (an object with a HitscanFirer)");
     need(player && controller() && selector(), "field \"player\" (the object with playercontroller and weaponselector)");
     need(myAudioSource.get() != nullptr, "field \"myAudioSource\"");
     need(fireAudioSource.get() != nullptr, "field \"fireAudioSource\"");
@@ -158,7 +158,7 @@ bool genericShooter::check_setup() {
     for (auto [clip, name] : clips) need(clip && a && a->state(clip->name), name);
     if (!missing.empty()) {
         usable_ = false;
-        world().log().error("genericShooter on \"" + game_object().path() + "\" is missing " + missing +
+        world().log().error("genericShooter on \"" + entity().path() + "\" is missing " + missing +
                             "; the weapon stays unusable");
     }
     return usable_;
@@ -186,11 +186,11 @@ void genericShooter::doRetract() {
 }
 
 void genericShooter::aim1() {
-    if (game_object().active_in_hierarchy()) aijm = !aijm;
+    if (entity().active_in_tree()) aijm = !aijm;
 }
 
 void genericShooter::granat() {
-    if (game_object().active_in_hierarchy() && !animation_playing()) start_throw();
+    if (entity().active_in_tree() && !animation_playing()) start_throw();
 }
 
 // One throw at a time: a held button asks every frame, and a second routine would switch the
@@ -207,7 +207,7 @@ void genericShooter::update() {
     float dt = w.delta_time();
     zoom_cameras(dt);
     if (w.input().button("ThrowGrenade") && !animation_playing()) start_throw();
-    engine::GameObject& model = game_object();
+    engine::Entity& model = entity();
     if (retract) {
         canaim = false;
         canfire = false;
@@ -244,14 +244,14 @@ void genericShooter::sway(float dt) {
         canfire = true;
     }
     wantedrotation = {x, w.input().axis("Mouse X") * 20 * sdt, 0};
-    engine::GameObject& model = game_object();
+    engine::Entity& model = entity();
     model.set_local_rotation(engine::slerp(model.local_rotation(), Quat::euler(wantedrotation), 5 * dt));
 }
 
 void genericShooter::aim_or_hip(float dt) {
     player::playercontroller* pc = controller();
     bool running = pc && pc->running;
-    engine::GameObject& model = game_object();
+    engine::Entity& model = entity();
     bool aiming = aijm && canaim && !running;
     inaccuracy = aiming ? spreadAim : spreadNormal;
     Vec3 target = aiming ? aimposition : normalposition;
@@ -259,7 +259,7 @@ void genericShooter::aim_or_hip(float dt) {
     weaponnextfield = aiming ? weaponaimFOV : weaponnormalFOV;
     nextField = aiming ? aimFOV : normalFOV;
     // Every shot uses the spread of the aiming state it is fired in.
-    if (engine::HitscanFirer* firer = rayfirer ? rayfirer->get_component<engine::HitscanFirer>() : nullptr)
+    if (engine::HitscanFirer* firer = rayfirer ? rayfirer->find_component<engine::HitscanFirer>() : nullptr)
         firer->spread = inaccuracy;
 }
 
@@ -274,7 +274,7 @@ void genericShooter::empty_or_reload() {
     bool shoot = w.touch().button("Shoot");
     bool jump = w.input().button("Jump");
     if (shoot || (jump && myAudioSource && !myAudioSource->is_playing())) {
-        if (myAudioSource) myAudioSource->play_one_shot(emptySound);
+        if (myAudioSource) myAudioSource->play_once(emptySound);
     } else {
         canreload = true;
     }
@@ -283,9 +283,9 @@ void genericShooter::empty_or_reload() {
 // ---- shooting and reloading ---------------------------------------------------------------
 
 void genericShooter::fire() {
-    if (!usable_ || !game_object().active_in_hierarchy() || animation_playing()) return;
+    if (!usable_ || !entity().active_in_tree() || animation_playing()) return;
     engine::World& w = world();
-    engine::GameObject& model = game_object();
+    engine::Entity& model = entity();
     Vec3 p = model.local_position();
     p.z += w.random().range(-0.05f, -0.01f);
     model.set_local_position(p);
@@ -341,11 +341,11 @@ engine::Routine genericShooter::deactivateShell(float waitTime) {
 
 engine::Routine genericShooter::ejectshell(float waitTime) {
     co_await engine::wait_seconds(waitTime);
-    engine::GameObject* original = shell.get();
-    engine::GameObject* at = shellPos.get();
+    engine::Entity* original = shell.get();
+    engine::Entity* at = shellPos.get();
     if (!original || !at) co_return;
-    engine::GameObject* copy = world().instantiate(*original, at->position(), at->rotation());
-    if (auto* body = copy->get_component<engine::Rigidbody>()) {
+    engine::Entity* copy = world().copy_object(*original, at->position(), at->rotation());
+    if (auto* body = copy->find_component<engine::Rigidbody>()) {
         body->add_relative_force({30, 80, 0});
         body->add_relative_torque({500, 20, 800});
     }
@@ -361,13 +361,13 @@ engine::Routine genericShooter::flashthemuzzle() {
 
 engine::Routine genericShooter::setThrowGrenade() {
     retract = true;
-    engine::GameObject* thrower = grenadethrower.get();
+    engine::Entity* thrower = grenadethrower.get();
     if (thrower) {
         thrower->set_active(true);
-        thrower->broadcast_message("throwstuff");
+        thrower->send_down("throwstuff");
     }
     float length = 0;
-    if (engine::Animation* a = thrower ? thrower->get_component<engine::Animation>() : nullptr) {
+    if (engine::Animation* a = thrower ? thrower->find_component<engine::Animation>() : nullptr) {
         if (const engine::AnimationState* s = a->state("throwAnim")) length = s->length();
     }
     co_await engine::wait_seconds(length);

@@ -56,15 +56,15 @@ public:
     const engine::AnimationClip* reloadAnim = nullptr;
     const engine::AnimationClip* readyAnim = nullptr;
     const engine::AnimationClip* hideAnim = nullptr;
-    Ref<engine::GameObject> shell;
-    Ref<engine::GameObject> shellPos;
+    Ref<engine::Entity> shell;
+    Ref<engine::Entity> shellPos;
     float shellejectdelay = 0;
     int ammo = 200;
     int currentammo = 20;
-    Ref<engine::GameObject> muzzle;
-    Ref<engine::GameObject> clipShell;
+    Ref<engine::Entity> muzzle;
+    Ref<engine::Entity> clipShell;
     Ref<engine::Camera> weaponcamera;
-    Ref<engine::GameObject> recoilCamera;
+    Ref<engine::Entity> recoilCamera;
     float runXrotation = 20;
     float nextField = 0;        // own
     float weaponnextfield = 0;  // own
@@ -74,9 +74,9 @@ public:
     bool canreload = true;      // own
     bool retract = false;       // own
     bool isreloading = false;   // own
-    Ref<engine::GameObject> grenadethrower;
-    Ref<engine::GameObject> rayfirer;
-    Ref<engine::GameObject> player;
+    Ref<engine::Entity> grenadethrower;
+    Ref<engine::Entity> rayfirer;
+    Ref<engine::Entity> player;
     bool aijm = false;  // own
 
     void start() override;

@@ -36,8 +36,8 @@ void explosionForce::describe(engine::ClassBuilder<explosionForce>& b) {
 
 void explosionForce::start() {
     engine::World& w = world();
-    engine::GameObject& self = game_object();
-    myaudio = self.get_component<engine::AudioSource>();
+    engine::Entity& self = entity();
+    myaudio = self.find_component<engine::AudioSource>();
     if (!Timeoff) w.destroy(&self, waitTime);
     play_blast_sound();
     Vec3 centre = self.position();
@@ -45,10 +45,10 @@ void explosionForce::start() {
     for (auto& ref : in_reach(w, centre, radius)) {
         Collider* c = ref.get();
         if (!c) continue;
-        engine::Ref<engine::GameObject> target(&c->game_object());
-        if (Rigidbody* body = target->get_component<Rigidbody>())
+        engine::Ref<engine::Entity> target(&c->entity());
+        if (Rigidbody* body = target->find_component<Rigidbody>())
             body->add_explosion_force(power, centre, radius, 3.0f);
-        if (target) target->send_message_upwards("Damage", damage);
+        if (target) target->send_up("Damage", damage);
     }
 }
 
@@ -73,7 +73,7 @@ void ExplosionDamage::describe(engine::ClassBuilder<ExplosionDamage>& b) {
 
 void ExplosionDamage::start() {
     engine::World& w = world();
-    Vec3 p = game_object().position();
+    Vec3 p = entity().position();
     for (auto& ref : in_reach(w, p, explosionRadius)) {
         Collider* c = ref.get();
         if (!c) continue;
@@ -81,15 +81,15 @@ void ExplosionDamage::start() {
         Vec3 nearest{engine::clamp(p.x, box.min.x, box.max.x), engine::clamp(p.y, box.min.y, box.max.y),
                      engine::clamp(p.z, box.min.z, box.max.z)};
         float f = engine::clamp01(engine::distance(p, nearest) / explosionRadius);
-        if (!isRemote) c->game_object().send_message_upwards("ApplyDamage", (1.0f - f) * explosionDamage);
+        if (!isRemote) c->entity().send_up("ApplyDamage", (1.0f - f) * explosionDamage);
     }
     for (auto& ref : in_reach(w, p, explosionRadius)) {
         Collider* c = ref.get();
         if (!c) continue;
-        if (Rigidbody* body = c->game_object().get_component<Rigidbody>())
+        if (Rigidbody* body = c->entity().find_component<Rigidbody>())
             body->add_explosion_force(explosionPower, p, explosionRadius, 3.0f);
     }
-    w.destroy(&game_object(), explosionTimeout);
+    w.destroy(&entity(), explosionTimeout);
 }
 
 }  // namespace world

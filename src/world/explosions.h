@@ -38,7 +38,7 @@ public:
     float explosionPower = 10;
     float explosionDamage = 100;
     float explosionTimeout = 2;
-    engine::Ref<engine::GameObject> player1;  // own
+    engine::Ref<engine::Entity> player1;  // own
     bool isRemote = false;
 
     void start() override;

@@ -21,11 +21,11 @@ void explozeAuta::describe(engine::ClassBuilder<explozeAuta>& b) {
 
 void explozeAuta::start() {
     Skore = zivotnost;
-    audio = game_object().get_component<engine::AudioSource>();
+    audio = entity().find_component<engine::AudioSource>();
 }
 
 void explozeAuta::on_trigger_enter(engine::Collider& other) {
-    if (other.game_object().compare_tag("Player")) set_kinematic(false);
+    if (other.entity().has_tag("Player")) set_kinematic(false);
 }
 
 void explozeAuta::Damage(int damage) {
@@ -38,18 +38,18 @@ void explozeAuta::Damage(int damage) {
 void explozeAuta::Kill() {
     play_one_of(Vybuch);
     dead = true;
-    if (engine::GameObject* blast = exploze.get()) blast->set_active(true);
+    if (engine::Entity* blast = exploze.get()) blast->set_active(true);
     set_kinematic(true);
 }
 
 void explozeAuta::play_one_of(const std::vector<const engine::AudioClip*>& clips) {
     if (clips.empty() || !audio) return;
     int i = world().random().range(0, static_cast<int>(clips.size()));
-    audio->play_one_shot(clips[static_cast<size_t>(i)], 1.0f);
+    audio->play_once(clips[static_cast<size_t>(i)], 1.0f);
 }
 
 void explozeAuta::set_kinematic(bool kinematic) {
-    if (auto* body = game_object().get_component<engine::Rigidbody>()) body->is_kinematic = kinematic;
+    if (auto* body = entity().find_component<engine::Rigidbody>()) body->is_kinematic = kinematic;
 }
 
 }  // namespace world

@@ -15,7 +15,7 @@ public:
     static void describe(engine::ClassBuilder<explozeAuta>& b);
 
     int zivotnost = 100;
-    engine::Ref<engine::GameObject> exploze;
+    engine::Ref<engine::Entity> exploze;
     bool dead = false;  // own
     float cas = 0;      // own
     int Skore = 100;    // own

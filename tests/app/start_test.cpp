@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 const std::string weapon_root = "Level/Player Root/Player/Camera/Weapon Root/";
 
 std::vector<std::string> carried(engine::World& world) {
-    engine::GameObject* player = world.find_path("Level/Player Root/Player");
+    engine::Entity* player = world.find_path("Level/Player Root/Player");
     if (!player) return {};
     for (const auto& c : player->components()) {
         if (const engine::FieldInfo* f = c->class_info().find_field("Weapons")) {

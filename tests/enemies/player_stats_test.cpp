@@ -9,7 +9,7 @@ namespace {
 TEST(PlayerStatsTest, LogsEachHitAndHoldsZeroAtDeath) {
     auto world = testing_support::quiet_world();
     auto* stats = world->create_object("target")->add_component<enemies::PlayerStats>();
-    stats->game_object().send_message("Damage", 30.0f);
+    stats->entity().send_message("Damage", 30.0f);
     EXPECT_FLOAT_EQ(stats->health, 70);
     EXPECT_TRUE(world->log().contains("Health is now: 70"));
     stats->Damage(150);

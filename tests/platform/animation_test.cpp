@@ -33,7 +33,7 @@ protected:
         AnimationClip& idle = world->assets().add<AnimationClip>("idle");
         idle.length = 1.0f;
         idle.loop = true;
-        GameObject* weapon = world->create_object("weapon");
+        Entity* weapon = world->create_object("weapon");
         world->create_object("model", weapon);
         probe = weapon->add_component<EventProbe>();
         anim = weapon->add_component<Animation>();
@@ -136,7 +136,7 @@ TEST_F(AnimationTest, ASwitchedOffPlayerStopsItsClipsAndDoesNotResume) {
         void (*set_on)(Animation&, bool);
     };
     const Case cases[] = {
-        {"object", [](Animation& a, bool on) { a.game_object().set_active(on); }},
+        {"object", [](Animation& a, bool on) { a.entity().set_active(on); }},
         {"component", [](Animation& a, bool on) { a.set_enabled(on); }},
     };
     for (const Case& c : cases) {
@@ -168,9 +168,9 @@ TEST_F(AnimationTest, APlayerThatPlaysAutomaticallyRestartsItsDefaultClipWhenBac
     anim->play_automatically = true;
     anim->play("fire");
     world->step_frames(5);
-    anim->game_object().set_active(false);
+    anim->entity().set_active(false);
     EXPECT_FALSE(anim->is_playing());
-    anim->game_object().set_active(true);
+    anim->entity().set_active(true);
     EXPECT_TRUE(anim->is_playing("idle"));
     EXPECT_FALSE(anim->is_playing("fire"));
     EXPECT_FLOAT_EQ(anim->state("idle")->time, 0.0f);
@@ -195,7 +195,7 @@ TEST_F(AnimationTest, AClipPlayedAsItsObjectIsSwitchedOnKeepsStepWithARunningOne
     for (const char* when : {"inside a frame", "between frames", "while off"}) {
         SCOPED_TRACE(when);
         const std::string how = when;
-        GameObject* arm = world->create_object("arm");
+        Entity* arm = world->create_object("arm");
         arm->set_active(false);
         auto* fresh = arm->add_component<Animation>();
         fresh->clips = anim->clips;  // its states are made when the object is first switched on

@@ -71,8 +71,8 @@ public:
 
 class NoObjects : public FieldReader {
 public:
-    GameObject* object_at(const std::string&) override { return nullptr; }
-    GameObject* template_named(const std::string&) override { return nullptr; }
+    Entity* object_at(const std::string&) override { return nullptr; }
+    Entity* template_named(const std::string&) override { return nullptr; }
     const Asset* asset_named(AssetKind, const std::string&) override { return nullptr; }
 };
 
@@ -153,7 +153,7 @@ TEST(FieldRangeTest, ValuesOutsideAFieldsRangeAreRefusedAndLeaveItAsItWas) {
 
 TEST(FieldRangeTest, TheRayCountOfAShotIsBoundedWhereverItIsRead) {
     auto world = testing_support::quiet_world();
-    GameObject* o = world->create_object("gun");
+    Entity* o = world->create_object("gun");
     auto* firer = o->add_component<HitscanFirer>();
     auto* gun = o->add_component<weapons::genericShooter>();
     for (Component* c : {static_cast<Component*>(firer), static_cast<Component*>(gun)}) {

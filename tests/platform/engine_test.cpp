@@ -43,7 +43,7 @@ public:
     }
 
     int count = 0;
-    Ref<GameObject> target;
+    Ref<Entity> target;
     Ref<Probe> buddy;
     int secret = 0;
     int updates = 0, starts = 0, awakes = 0, ticks = 0;
@@ -60,7 +60,7 @@ protected:
         world = testing_support::quiet_world();
         world->registry().add<Probe>("Probe");
     }
-    Probe* probe(const std::string& name, GameObject* parent = nullptr) {
+    Probe* probe(const std::string& name, Entity* parent = nullptr) {
         return world->create_object(name, parent)->add_component<Probe>();
     }
     std::unique_ptr<World> world;
@@ -68,13 +68,13 @@ protected:
 
 TEST_F(EngineTest, MessagesReachOneObjectParentsOrChildren) {
     Probe* root = probe("root");
-    Probe* mid = probe("mid", &root->game_object());
-    Probe* leaf = probe("leaf", &mid->game_object());
-    GameObject* empty_leaf = world->create_object("empty", &leaf->game_object());
+    Probe* mid = probe("mid", &root->entity());
+    Probe* leaf = probe("leaf", &mid->entity());
+    Entity* empty_leaf = world->create_object("empty", &leaf->entity());
 
-    EXPECT_TRUE(mid->game_object().send_message("Ping", 1.0f));
-    EXPECT_TRUE(empty_leaf->send_message_upwards("Ping", 2.0f));
-    EXPECT_TRUE(root->game_object().broadcast_message("Ping", 3.0f));
+    EXPECT_TRUE(mid->entity().send_message("Ping", 1.0f));
+    EXPECT_TRUE(empty_leaf->send_up("Ping", 2.0f));
+    EXPECT_TRUE(root->entity().send_down("Ping", 3.0f));
 
     EXPECT_EQ(root->pings, (std::vector<float>{2, 3}));
     EXPECT_EQ(mid->pings, (std::vector<float>{1, 2, 3}));
@@ -82,7 +82,7 @@ TEST_F(EngineTest, MessagesReachOneObjectParentsOrChildren) {
 }
 
 TEST_F(EngineTest, RequiredMessageWithoutReceiverIsAnErrorAndPlayGoesOn) {
-    GameObject* lonely = world->create_object("lonely");
+    Entity* lonely = world->create_object("lonely");
     EXPECT_FALSE(lonely->send_message("smrt", {}, Require::yes));
     EXPECT_EQ(world->log().count(LogLevel::error), 1u);
     EXPECT_TRUE(world->log().contains("\"smrt\" has no receiver on \"lonely\""));
@@ -96,16 +96,16 @@ TEST_F(EngineTest, InactiveObjectsDoNotReceiveMessagesButDisabledComponentsDo) {
     Probe* a = probe("a");
     Probe* b = probe("b");
     a->set_enabled(false);
-    b->game_object().set_active(false);
-    a->game_object().send_message("Ping", 1.0f);
-    b->game_object().send_message("Ping", 1.0f);
+    b->entity().set_active(false);
+    a->entity().send_message("Ping", 1.0f);
+    b->entity().send_message("Ping", 1.0f);
     EXPECT_EQ(a->pings.size(), 1u);
     EXPECT_TRUE(b->pings.empty());
 }
 
 TEST_F(EngineTest, ArgumentsConvertToTheHandlersType) {
     Probe* p = probe("p");
-    GameObject& o = p->game_object();
+    Entity& o = p->entity();
     o.send_message("Whole", 2.9f);
     o.send_message("Whole", -2.9f);
     o.send_message("Whole", 3e9f);
@@ -123,35 +123,35 @@ TEST_F(EngineTest, ArgumentsConvertToTheHandlersType) {
 TEST_F(EngineTest, TimedCallCancelledAndRescheduledByName) {
     Probe* p = probe("p");
     world->step();
-    p->invoke("Tick", 1.0f);
+    p->call_later("Tick", 1.0f);
     world->step_frames(30);  // 0.5 s
-    EXPECT_TRUE(p->is_invoking("Tick"));
-    p->cancel_invoke("Tick");
-    EXPECT_FALSE(p->is_invoking("Tick"));
-    p->invoke("Tick", 1.0f);
+    EXPECT_TRUE(p->call_pending("Tick"));
+    p->cancel_calls("Tick");
+    EXPECT_FALSE(p->call_pending("Tick"));
+    p->call_later("Tick", 1.0f);
     world->step_frames(45);  // 1.25 s after the first schedule: the cancelled one would have run
     EXPECT_EQ(p->ticks, 0);
     world->step_frames(16);
     EXPECT_EQ(p->ticks, 1);
-    EXPECT_FALSE(p->is_invoking("Tick"));
+    EXPECT_FALSE(p->call_pending("Tick"));
 }
 
 TEST_F(EngineTest, RepeatingTimedCallsKeepTheirRate) {
     Probe* p = probe("p");
     world->step();
-    p->invoke_repeating("Tick", 0.5f, 0.25f);
+    p->call_repeatedly("Tick", 0.5f, 0.25f);
     world->step_frames(60);  // 1 s: due at 0.5, 0.75, 1.0
     EXPECT_EQ(p->ticks, 3);
-    p->cancel_invoke();
+    p->cancel_calls();
     world->step_frames(60);
     EXPECT_EQ(p->ticks, 3);
 }
 
 TEST_F(EngineTest, TimedCallToAnUnknownHandlerIsReported) {
     Probe* p = probe("p");
-    p->invoke("Nope", 0.1f);
+    p->call_later("Nope", 0.1f);
     EXPECT_TRUE(world->log().contains("timed call \"Nope\""));
-    EXPECT_FALSE(p->is_invoking("Nope"));
+    EXPECT_FALSE(p->call_pending("Nope"));
 }
 
 TEST_F(EngineTest, RoutineRunsToFirstWaitThenResumesOnScaledTime) {
@@ -168,35 +168,35 @@ TEST_F(EngineTest, RoutineRunsToFirstWaitThenResumesOnScaledTime) {
 
 TEST_F(EngineTest, RoutinesStopWhenTheirObjectIsDeactivated) {
     Probe* p = probe("p");
-    Probe* child = probe("child", &p->game_object());
+    Probe* child = probe("child", &p->entity());
     world->step();
     int steps = 0, child_steps = 0;
     RoutineHandle h = p->start_routine(p->blink(&steps));
     child->start_routine(child->blink(&child_steps));
-    p->game_object().set_active(false);
+    p->entity().set_active(false);
     EXPECT_FALSE(h.running());
     EXPECT_EQ(world->routine_count(), 0u);
-    p->game_object().set_active(true);
+    p->entity().set_active(true);
     world->step_frames(120);
     EXPECT_EQ(steps, 1);
     EXPECT_EQ(child_steps, 1);
     // Starting on an inactive object is refused.
-    p->game_object().set_active(false);
+    p->entity().set_active(false);
     EXPECT_FALSE(p->start_routine(p->blink(&steps)).running());
     EXPECT_TRUE(world->log().contains("is inactive"));
 }
 
 TEST_F(EngineTest, TimeScaleZeroFreezesScaledTimeButNotUnscaledFades) {
     Probe* p = probe("p");
-    GameObject* ui = world->create_object("ui");
+    Entity* ui = world->create_object("ui");
     Image* scaled = ui->add_component<Image>();
     Image* unscaled = world->create_object("ui2")->add_component<Image>();
     world->step();
     int steps = 0;
     p->start_routine(p->blink(&steps));
-    p->invoke("Tick", 0.2f);
-    scaled->cross_fade_alpha(0.0f, 1.0f, false);
-    unscaled->cross_fade_alpha(0.0f, 1.0f, true);
+    p->call_later("Tick", 0.2f);
+    scaled->fade_opacity(0.0f, 1.0f, false);
+    unscaled->fade_opacity(0.0f, 1.0f, true);
     world->set_time_scale(0);
     world->step_frames(120);
     EXPECT_EQ(p->ticks, 0);
@@ -222,17 +222,17 @@ TEST_F(EngineTest, DestructionTakesEffectAtTheEndOfTheFrame) {
                 victim.reset();
             }
         }
-        Ref<GameObject> victim;
+        Ref<Entity> victim;
         bool seen_after_destroy = false;
     };
     world->registry().add<Killer>("Killer");
     Probe* victim = probe("victim");
-    Probe* child = probe("child", &victim->game_object());
+    Probe* child = probe("child", &victim->entity());
     int destroyed = 0;
     victim->destroyed_counter = &destroyed;
     child->destroyed_counter = &destroyed;
     Killer* k = world->create_object("killer")->add_component<Killer>();
-    Ref<GameObject> victim_ref(&victim->game_object());
+    Ref<Entity> victim_ref(&victim->entity());
     Ref<Probe> child_ref(child);
     world->step();
     k->victim = victim_ref;
@@ -248,7 +248,7 @@ TEST_F(EngineTest, DelayedDestructionWaitsForScaledTime) {
     Probe* p = probe("p");
     Ref<Probe> ref(p);
     world->step();
-    world->destroy(&p->game_object(), 0.5f);
+    world->destroy(&p->entity(), 0.5f);
     world->step_frames(29);
     EXPECT_TRUE(ref);
     world->step_frames(2);
@@ -256,19 +256,19 @@ TEST_F(EngineTest, DelayedDestructionWaitsForScaledTime) {
 }
 
 TEST_F(EngineTest, StartRunsOnceTheFrameTheComponentIsFirstActive) {
-    GameObject* o = world->create_object("p");
+    Entity* o = world->create_object("p");
     o->set_active(false);
     Probe* p = o->add_component<Probe>();
     EXPECT_EQ(p->awakes, 0);
     world->step_frames(3);
     EXPECT_EQ(p->starts, 0);
-    p->game_object().set_active(true);
+    p->entity().set_active(true);
     EXPECT_EQ(p->awakes, 1);
     world->step();
     EXPECT_EQ(p->starts, 1);
     EXPECT_EQ(p->updates, 1);
-    p->game_object().set_active(false);
-    p->game_object().set_active(true);
+    p->entity().set_active(false);
+    p->entity().set_active(true);
     world->step();
     EXPECT_EQ(p->starts, 1);
     EXPECT_EQ(p->awakes, 1);
@@ -278,17 +278,17 @@ TEST_F(EngineTest, StartRunsOnceTheFrameTheComponentIsFirstActive) {
 }
 
 TEST_F(EngineTest, TemplateCopiesRemapInnerReferencesAndKeepOuterOnes) {
-    GameObject* outside = world->create_object("outside");
+    Entity* outside = world->create_object("outside");
     Probe* root = probe("template root");
-    Probe* inner = probe("inner", &root->game_object());
+    Probe* inner = probe("inner", &root->entity());
     root->buddy = inner;
-    root->target = &inner->game_object();
+    root->target = &inner->entity();
     inner->target = outside;
     root->count = 5;
     root->secret = 9;
-    GameObject* copy = world->instantiate(root->game_object(), Vec3{1, 2, 3}, Quat::identity());
-    Probe* copy_root = copy->get_component<Probe>();
-    Probe* copy_inner = copy->child(0)->get_component<Probe>();
+    Entity* copy = world->copy_object(root->entity(), Vec3{1, 2, 3}, Quat::identity());
+    Probe* copy_root = copy->find_component<Probe>();
+    Probe* copy_inner = copy->child(0)->find_component<Probe>();
     EXPECT_EQ(copy_root->buddy.get(), copy_inner);
     EXPECT_EQ(copy_root->target.get(), copy->child(0));
     EXPECT_EQ(copy_inner->target.get(), outside);
@@ -300,7 +300,7 @@ TEST_F(EngineTest, TemplateCopiesRemapInnerReferencesAndKeepOuterOnes) {
 
 TEST(TransformTest, AxesFollowTheLeftHandedConvention) {
     auto world = testing_support::quiet_world();
-    GameObject* o = world->create_object("o");
+    Entity* o = world->create_object("o");
     o->set_euler_angles({0, 90, 0});
     Vec3 f = o->forward();
     EXPECT_NEAR(f.x, 1, 1e-5);
@@ -310,7 +310,7 @@ TEST(TransformTest, AxesFollowTheLeftHandedConvention) {
     EXPECT_NEAR(r.z, -f.x, 1e-5);
     o->set_euler_angles({30, 0, 0});
     EXPECT_LT(o->forward().y, 0);  // positive pitch looks down
-    GameObject* child = world->create_object("child", o);
+    Entity* child = world->create_object("child", o);
     child->set_local_position({0, 0, 2});
     Vec3 p = child->position();
     EXPECT_NEAR(p.y, -1.0f, 1e-5);
@@ -326,9 +326,9 @@ TEST(TransformTest, AxesFollowTheLeftHandedConvention) {
 TEST(SceneTest, BackgroundLoadShowsProgressAndSwitchesAtTheEndOfAFrame) {
     auto world = testing_support::quiet_world();
     world->load_scene_now("vitals_fixture");
-    Ref<GameObject> old_player(world->find_with_tag("Player"));
+    Ref<Entity> old_player(world->first_tagged("Player"));
     world->create_object("survivor")->set_parent(nullptr);
-    world->dont_destroy_on_load(world->find("survivor"));
+    world->keep_across_scenes(world->find("survivor"));
     auto op = world->load_scene_async("vitals_fixture");
     ASSERT_TRUE(op);
     EXPECT_FALSE(op->done);
@@ -340,7 +340,7 @@ TEST(SceneTest, BackgroundLoadShowsProgressAndSwitchesAtTheEndOfAFrame) {
     EXPECT_TRUE(op->done);
     EXPECT_FLOAT_EQ(op->progress, 1.0f);
     EXPECT_FALSE(old_player);
-    EXPECT_NE(world->find_with_tag("Player"), nullptr);
+    EXPECT_NE(world->first_tagged("Player"), nullptr);
     EXPECT_NE(world->find("survivor"), nullptr);
     EXPECT_EQ(world->active_scene(), "vitals_fixture");
     EXPECT_EQ(world->active_scene_index(), 1);
@@ -366,7 +366,7 @@ class BadSceneTest : public ::testing::TestWithParam<BadScene> {};
 TEST_P(BadSceneTest, NamesTheFileTheObjectAndTheField) {
     auto world = testing_support::quiet_world();
     world->load_scene_now("vitals_fixture");
-    Ref<GameObject> player(world->find_with_tag("Player"));
+    Ref<Entity> player(world->first_tagged("Player"));
     std::filesystem::path file = std::filesystem::temp_directory_path() /
                                  ("sixtyhunts-bad-" + std::string(GetParam().what) + ".json");
     {
@@ -429,12 +429,12 @@ TEST(SceneTest, ReloadingTheCurrentSceneBuildsItAfresh) {
     auto world = testing_support::quiet_world();
     world->load_scene_now("vitals_fixture");
     world->step();
-    auto* pc = world->find_with_tag("Player");
-    Ref<GameObject> old(pc);
+    auto* pc = world->first_tagged("Player");
+    Ref<Entity> old(pc);
     world->reload_scene();
     world->step_frames(2);
     EXPECT_FALSE(old);
-    EXPECT_NE(world->find_with_tag("Player"), nullptr);
+    EXPECT_NE(world->first_tagged("Player"), nullptr);
     ASSERT_TRUE(world->load_scene(1));
     world->step_frames(2);
     EXPECT_EQ(world->active_scene(), "vitals_fixture");

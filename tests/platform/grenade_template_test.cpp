@@ -16,14 +16,14 @@ TEST(GrenadeTemplate, AHardImpactSetsItOffOnlyWhenAsked) {
         SCOPED_TRACE(c.impact_speed);
         WeaponRange r;
         // Thrown hard at the north wall, 4 units away.
-        GameObject* g = r.world->instantiate(*r.world->template_named("grenade"), {0, 1.5f, 26}, engine::Quat::identity());
-        g->get_component<engine::Grenade>()->impact_speed = c.impact_speed;
-        g->get_component<engine::Rigidbody>()->set_velocity({0, 0, 20});
-        engine::Ref<GameObject> grenade(g);
+        Entity* g = r.world->copy_object(*r.world->template_named("grenade"), {0, 1.5f, 26}, engine::Quat::identity());
+        g->find_component<engine::Grenade>()->impact_speed = c.impact_speed;
+        g->find_component<engine::Rigidbody>()->set_velocity({0, 0, 20});
+        engine::Ref<Entity> grenade(g);
         r.seconds(1.0f);
         EXPECT_EQ(!grenade, c.early);
         if (c.early) {
-            GameObject* blast = r.world->find_with_tag("Explosion");
+            Entity* blast = r.world->first_tagged("Explosion");
             ASSERT_NE(blast, nullptr);
             EXPECT_GT(blast->position().z, 28.5f);  // at the wall
         }
@@ -36,9 +36,9 @@ TEST(GrenadeTemplate, CasesRemoveThemselvesAfterTheirLifetime) {
     for (const char* name : {"case_small", "case_rifle", "case_shell"}) {
         SCOPED_TRACE(name);
         WeaponRange r;
-        GameObject* original = r.world->template_named(name);
-        float lifetime = original->get_component<engine::TimedRemoval>()->lifetime;
-        engine::Ref<GameObject> copy(r.world->instantiate(*original, {0, 1, 3}, engine::Quat::identity()));
+        Entity* original = r.world->template_named(name);
+        float lifetime = original->find_component<engine::TimedRemoval>()->lifetime;
+        engine::Ref<Entity> copy(r.world->copy_object(*original, {0, 1, 3}, engine::Quat::identity()));
         r.seconds(lifetime - 0.1f);
         ASSERT_TRUE(copy);
         EXPECT_LT(copy->position().y, 0.5f);  // it fell to the ground

@@ -16,10 +16,10 @@ class HitscanTest : public ::testing::Test {
 protected:
     void SetUp() override {
         world = physics_test::quiet_world();
-        GameObject* o = world->create_object("firer");
+        Entity* o = world->create_object("firer");
         firer = o->add_component<HitscanFirer>();
         // A target 10 units ahead whose parent keeps the score.
-        GameObject* parent = world->create_object("monster");
+        Entity* parent = world->create_object("monster");
         stats = parent->add_component<enemies::PlayerStats>();
         stats->health = 10000;
         target = box(*world, "hitbox", {0, 0, 10}, {2, 2, 1});
@@ -30,14 +30,14 @@ protected:
     std::unique_ptr<World> world;
     HitscanFirer* firer = nullptr;
     enemies::PlayerStats* stats = nullptr;
-    GameObject* target = nullptr;
+    Entity* target = nullptr;
 };
 
 TEST_F(HitscanTest, EachRayHitsAndSendsDamageUpwards) {
     firer->projectile_count = 5;
     firer->spread = 0.05f;
     firer->damage = 20;
-    firer->game_object().send_message("fire");
+    firer->entity().send_message("fire");
     ASSERT_EQ(firer->last_shots().size(), 5u);
     for (const auto& shot : firer->last_shots()) {
         EXPECT_TRUE(shot.hit);
@@ -66,20 +66,20 @@ TEST_F(HitscanTest, RangeAndLayersLimitTheRays) {
 }
 
 TEST_F(HitscanTest, ImpactEffectsFollowTheTagAndBodiesArePushed) {
-    GameObject* blood = world->create_template_object("blood");
+    Entity* blood = world->create_template_object("blood");
     blood->set_tag("Effect");
     firer->impact_tags = {"concrete", "flesh"};
     firer->impact_effects = {nullptr, blood};
     firer->spread = 0;
     firer->fire();
-    auto effects = world->find_all_with_tag("Effect");
+    auto effects = world->all_tagged("Effect");
     ASSERT_EQ(effects.size(), 1u);
     EXPECT_NEAR(effects[0]->position().z, 9.5f, 0.01f);
     target->set_tag("Untagged");
     firer->fire();
-    EXPECT_EQ(world->find_all_with_tag("Effect").size(), 1u);
+    EXPECT_EQ(world->all_tagged("Effect").size(), 1u);
 
-    GameObject* crate = box(*world, "crate", {0, 0, 5}, {1, 1, 1});
+    Entity* crate = box(*world, "crate", {0, 0, 5}, {1, 1, 1});
     Rigidbody* rb = body(crate, 1, false);
     world->step();
     firer->force = 500;
@@ -92,7 +92,7 @@ TEST_F(HitscanTest, MeleeReachesThreeUnits) {
     firer->damage = 35;
     target->set_position({0, 0, 3.6f});  // front face at 3.1: out of reach
     world->step();
-    firer->game_object().send_message("fireMelee");
+    firer->entity().send_message("fireMelee");
     EXPECT_FALSE(firer->last_shots()[0].hit);
     target->set_position({0, 0, 3.4f});
     world->step();

@@ -334,19 +334,19 @@ protected:
         world = testing_support::quiet_world();
         world->registry().add<ClickCounter>("ClickCounter");
         world->load_scene_now("render_fixture");
-        engine::GameObject* hud = world->find("HUD");
+        engine::Entity* hud = world->find("HUD");
         pad = add_ui(hud, "Pad", {0.5f, 300.0f / 720}, {1, 1}, {0, 0})
                   ->add_component<engine::TouchPad>();
-        engine::GameObject* button =
+        engine::Entity* button =
             add_ui(hud, "Button", {0.5f, 640.0f / 720}, {0.5f, 640.0f / 720}, {200, 80});
         counter = button->add_component<ClickCounter>();
         button->add_component<engine::Button>()->on_click = {{button, "Clicked"}};
         world->step();
     }
 
-    engine::GameObject* add_ui(engine::GameObject* parent, const char* name, Vec2 a0, Vec2 a1,
+    engine::Entity* add_ui(engine::Entity* parent, const char* name, Vec2 a0, Vec2 a1,
                                Vec2 size) {
-        engine::GameObject* o = world->create_object(name, parent);
+        engine::Entity* o = world->create_object(name, parent);
         auto* r = o->add_component<engine::UiRect>();
         r->anchor_min = a0;
         r->anchor_max = a1;
@@ -408,7 +408,7 @@ TEST_F(InputMapping, DeviceEventsChangeTheNamedInputs) {
                 }
                 case Expect::clicks: EXPECT_EQ(counter->clicks, static_cast<int>(e.value)); break;
                 case Expect::owner: {
-                    engine::GameObject* owner = nullptr;
+                    engine::Entity* owner = nullptr;
                     for (int64_t id :
                          {engine::finger_pointer_id(1, 1), engine::finger_pointer_id(1, 4),
                           engine::finger_pointer_id(1, 5), engine::finger_pointer_id(1, 6),

@@ -70,7 +70,7 @@ protected:
         source = object->add_component<AudioSource>();
     }
     std::unique_ptr<engine::World> world;
-    engine::GameObject* object = nullptr;
+    engine::Entity* object = nullptr;
     AudioSource* source = nullptr;
     engine::Mixer mixer{rate};
 };
@@ -174,7 +174,7 @@ TEST_F(MixerTest, LoopingKeepsSoundingAndOneShotsAddUp) {
     EXPECT_GT(sounding(r.samples), static_cast<size_t>(rate * 0.98));
     // A one-shot at volume scale 0.5 on top of the loop: 0.25 + 0.5 * 0.5.
     std::vector<float> out;
-    source->play_one_shot(&shot, 0.5f);
+    source->play_once(&shot, 0.5f);
     for (int i = 0; i < 6; ++i) {
         world->step(frame);
         mixer.mix_frame(*world, out);

@@ -12,7 +12,7 @@ namespace {
 
 constexpr float step_time = 0.02f;  // one physics step per frame
 
-GameObject* ground(engine::World& w) { return box(w, "Ground", {0, -0.5f, 0}, {40, 1, 40}); }
+Entity* ground(engine::World& w) { return box(w, "Ground", {0, -0.5f, 0}, {40, 1, 40}); }
 
 void settle_in(engine::World& w) {
     // The first frame has no elapsed time; the second runs the first physics step.
@@ -25,7 +25,7 @@ void settle_in(engine::World& w) {
 TEST(PhysicsBodies, AFallingCrateComesToRestOnTheGround) {
     auto w = quiet_world();
     ground(*w);
-    GameObject* crate = box(*w, "Crate", {0, 3, 0}, {1, 1, 1});
+    Entity* crate = box(*w, "Crate", {0, 3, 0}, {1, 1, 1});
     Rigidbody* rb = body(crate);
     w->step_frames(20, step_time);
     EXPECT_LT(crate->position().y, 3.0f);
@@ -37,7 +37,7 @@ TEST(PhysicsBodies, AFallingCrateComesToRestOnTheGround) {
 
 TEST(PhysicsBodies, StepsFollowScaledTimeAndStopAtTimeScaleZero) {
     auto w = quiet_world();
-    GameObject* crate = box(*w, "Crate", {0, 10, 0}, {1, 1, 1});
+    Entity* crate = box(*w, "Crate", {0, 10, 0}, {1, 1, 1});
     body(crate);
     settle_in(*w);
     float y = crate->position().y;
@@ -53,9 +53,9 @@ TEST(PhysicsBodies, StepsFollowScaledTimeAndStopAtTimeScaleZero) {
 
 TEST(PhysicsBodies, KinematicBodiesAreNotMovedAndHoldUpWhatFallsOnThem) {
     auto w = quiet_world();
-    GameObject* platform = box(*w, "Platform", {0, 2, 0}, {4, 1, 4});
+    Entity* platform = box(*w, "Platform", {0, 2, 0}, {4, 1, 4});
     Rigidbody* kin = body(platform, 1, true, true);
-    GameObject* crate = box(*w, "Crate", {0, 4, 0}, {1, 1, 1});
+    Entity* crate = box(*w, "Crate", {0, 4, 0}, {1, 1, 1});
     body(crate);
     settle_in(*w);
     kin->add_force({0, 1000, 0}, ForceMode::impulse);
@@ -72,7 +72,7 @@ TEST(PhysicsBodies, KinematicBodiesAreNotMovedAndHoldUpWhatFallsOnThem) {
 
 TEST(PhysicsBodies, ForcesActForOneStepAndImpulsesAtOnce) {
     auto w = quiet_world();
-    GameObject* o = box(*w, "Puck", {0, 0, 0}, {1, 1, 1});
+    Entity* o = box(*w, "Puck", {0, 0, 0}, {1, 1, 1});
     Rigidbody* rb = body(o, 2, false);
     settle_in(*w);
     rb->add_force({10, 0, 0});
@@ -88,7 +88,7 @@ TEST(PhysicsBodies, ForcesActForOneStepAndImpulsesAtOnce) {
 
 TEST(PhysicsBodies, RelativeForcesAndTorquesUseTheBodysOwnAxes) {
     auto w = quiet_world();
-    GameObject* o = box(*w, "Turned", {0, 0, 0}, {1, 1, 1});
+    Entity* o = box(*w, "Turned", {0, 0, 0}, {1, 1, 1});
     o->set_euler_angles({0, 90, 0});
     Rigidbody* rb = body(o, 1, false);
     settle_in(*w);
@@ -104,7 +104,7 @@ TEST(PhysicsBodies, RelativeForcesAndTorquesUseTheBodysOwnAxes) {
 TEST(PhysicsBodies, ForcesGivenBeforeTheBodyIsBuiltStillAct) {
     auto w = quiet_world();
     w->step(step_time);
-    GameObject* o = box(*w, "Grenade", {0, 0, 0}, {0.2f, 0.2f, 0.2f});
+    Entity* o = box(*w, "Grenade", {0, 0, 0}, {0.2f, 0.2f, 0.2f});
     Rigidbody* rb = body(o, 1, false);
     rb->add_relative_force({0, 50, 200});
     w->step(step_time);
@@ -129,7 +129,7 @@ TEST(PhysicsBodies, ExplosionPushFallsOffLinearlyToTheNearestSurface) {
     };
     for (const Case& c : cases) {
         auto w = quiet_world();
-        GameObject* o = box(*w, "Crate", c.position, {1, 1, 1});
+        Entity* o = box(*w, "Crate", c.position, {1, 1, 1});
         Rigidbody* rb = body(o, 1, false);
         settle_in(*w);
         rb->add_explosion_force(10, {0, 0, 0}, 5, c.upwards, ForceMode::impulse);
@@ -145,7 +145,7 @@ TEST(PhysicsBodies, ExplosionPushFallsOffLinearlyToTheNearestSurface) {
 
 TEST(PhysicsBodies, ExplosionUpwardModifierLiftsWithoutChangingTheStrength) {
     auto w = quiet_world();
-    GameObject* o = box(*w, "Crate", {3, 0, 0}, {1, 1, 1});
+    Entity* o = box(*w, "Crate", {3, 0, 0}, {1, 1, 1});
     Rigidbody* rb = body(o, 1, false);
     settle_in(*w);
     rb->add_explosion_force(10, {0, 0, 0}, 5, 1, ForceMode::impulse);
@@ -155,7 +155,7 @@ TEST(PhysicsBodies, ExplosionUpwardModifierLiftsWithoutChangingTheStrength) {
     EXPECT_NEAR(v.y / v.x, 1 / 2.5f, 1e-3f);
     // As a force it acts over the next step only.
     auto w2 = quiet_world();
-    GameObject* o2 = box(*w2, "Crate", {3, 0, 0}, {1, 1, 1});
+    Entity* o2 = box(*w2, "Crate", {3, 0, 0}, {1, 1, 1});
     Rigidbody* rb2 = body(o2, 1, false);
     settle_in(*w2);
     rb2->add_explosion_force(100, {0, 0, 0}, 5);
@@ -165,8 +165,8 @@ TEST(PhysicsBodies, ExplosionUpwardModifierLiftsWithoutChangingTheStrength) {
 
 TEST(PhysicsBodies, CollisionEnterReachesBothObjectsOnce) {
     auto w = quiet_world();
-    GameObject* g = ground(*w);
-    GameObject* crate = box(*w, "Crate", {0, 1.5f, 0}, {1, 1, 1});
+    Entity* g = ground(*w);
+    Entity* crate = box(*w, "Crate", {0, 1.5f, 0}, {1, 1, 1});
     body(crate);
     ContactCounter* on_crate = counter(crate);
     ContactCounter* on_ground = counter(g);
@@ -180,7 +180,7 @@ TEST(PhysicsBodies, CollisionEnterReachesBothObjectsOnce) {
 TEST(PhysicsBodies, ATeleportedBodyCarriesOnFromWhereItWasPut) {
     auto w = quiet_world();
     ground(*w);
-    GameObject* crate = box(*w, "Crate", {0, 0.5f, 0}, {1, 1, 1});
+    Entity* crate = box(*w, "Crate", {0, 0.5f, 0}, {1, 1, 1});
     body(crate);
     w->step_frames(20, step_time);
     crate->set_position({10, 5, 0});
@@ -192,31 +192,31 @@ TEST(PhysicsBodies, ATeleportedBodyCarriesOnFromWhereItWasPut) {
 TEST(PhysicsBadInput, NonPositiveSizesAreRefusedByName) {
     struct Case {
         const char* name;
-        std::function<void(GameObject*)> add;
+        std::function<void(Entity*)> add;
     };
     const Case cases[] = {
-        {"FlatBox", [](GameObject* o) { o->add_component<BoxCollider>()->size = {1, 0, 1}; }},
-        {"NegativeBox", [](GameObject* o) { o->add_component<BoxCollider>()->size = {1, -2, 1}; }},
-        {"ZeroBall", [](GameObject* o) { o->add_component<SphereCollider>()->radius = 0; }},
-        {"NanBall", [](GameObject* o) { o->add_component<SphereCollider>()->radius = NAN; }},
-        {"ThinCapsule", [](GameObject* o) { o->add_component<engine::CapsuleCollider>()->radius = -1; }},
-        {"ShortCapsule", [](GameObject* o) { o->add_component<engine::CapsuleCollider>()->height = 0; }},
-        {"EmptyMesh", [](GameObject* o) { o->add_component<engine::MeshCollider>(); }},
-        {"RaggedMesh", [](GameObject* o) { o->add_component<engine::MeshCollider>()->vertices = {{0, 0, 0}, {1, 0, 0}}; }},
-        {"SquashedScale", [](GameObject* o) {
+        {"FlatBox", [](Entity* o) { o->add_component<BoxCollider>()->size = {1, 0, 1}; }},
+        {"NegativeBox", [](Entity* o) { o->add_component<BoxCollider>()->size = {1, -2, 1}; }},
+        {"ZeroBall", [](Entity* o) { o->add_component<SphereCollider>()->radius = 0; }},
+        {"NanBall", [](Entity* o) { o->add_component<SphereCollider>()->radius = NAN; }},
+        {"ThinCapsule", [](Entity* o) { o->add_component<engine::CapsuleCollider>()->radius = -1; }},
+        {"ShortCapsule", [](Entity* o) { o->add_component<engine::CapsuleCollider>()->height = 0; }},
+        {"EmptyMesh", [](Entity* o) { o->add_component<engine::MeshCollider>(); }},
+        {"RaggedMesh", [](Entity* o) { o->add_component<engine::MeshCollider>()->vertices = {{0, 0, 0}, {1, 0, 0}}; }},
+        {"SquashedScale", [](Entity* o) {
              o->set_local_scale({1, 0, 1});
              o->add_component<BoxCollider>();
          }},
     };
     for (const Case& c : cases) {
         auto w = quiet_world();
-        GameObject* bad = w->create_object(c.name);
+        Entity* bad = w->create_object(c.name);
         bad->set_position({0, 0, 3});
         c.add(bad);
         box(*w, "Wall", {0, 0, 6}, {1, 1, 1});
         engine::RaycastHit hit;
         ASSERT_TRUE(engine::raycast(*w, {0, 0, 0}, {0, 0, 1}, hit)) << c.name;
-        EXPECT_EQ(hit.game_object()->name(), "Wall") << c.name;
+        EXPECT_EQ(hit.entity()->name(), "Wall") << c.name;
         w->step_frames(3, step_time);
         EXPECT_EQ(errors_mentioning(*w, std::string("\"") + c.name + "\""), 1u) << c.name;
     }
@@ -225,11 +225,11 @@ TEST(PhysicsBadInput, NonPositiveSizesAreRefusedByName) {
 TEST(PhysicsBadInput, ABodyWithoutMassIsHeldAndOthersCarryOn) {
     auto w = quiet_world();
     ground(*w);
-    GameObject* weightless = box(*w, "Weightless", {-3, 5, 0}, {1, 1, 1});
+    Entity* weightless = box(*w, "Weightless", {-3, 5, 0}, {1, 1, 1});
     body(weightless, 0);
-    GameObject* negative = box(*w, "Negative", {3, 5, 0}, {1, 1, 1});
+    Entity* negative = box(*w, "Negative", {3, 5, 0}, {1, 1, 1});
     Rigidbody* neg = body(negative, -2);
-    GameObject* crate = box(*w, "Crate", {0, 5, 0}, {1, 1, 1});
+    Entity* crate = box(*w, "Crate", {0, 5, 0}, {1, 1, 1});
     body(crate);
     w->step_frames(150, step_time);
     neg->add_force({0, 100, 0}, ForceMode::impulse);
@@ -243,9 +243,9 @@ TEST(PhysicsBadInput, ABodyWithoutMassIsHeldAndOthersCarryOn) {
 
 TEST(PhysicsBadInput, NotANumberForcesAreRefusedAndHarmNothing) {
     auto w = quiet_world();
-    GameObject* a = box(*w, "Victim", {0, 0, 0}, {1, 1, 1});
+    Entity* a = box(*w, "Victim", {0, 0, 0}, {1, 1, 1});
     Rigidbody* ra = body(a, 1, false);
-    GameObject* b = box(*w, "Bystander", {3, 0, 0}, {1, 1, 1});
+    Entity* b = box(*w, "Bystander", {3, 0, 0}, {1, 1, 1});
     Rigidbody* rb = body(b, 1, false);
     settle_in(*w);
     ra->add_force({NAN, 0, 0});
@@ -262,7 +262,7 @@ TEST(PhysicsBadInput, NotANumberForcesAreRefusedAndHarmNothing) {
 
 TEST(PhysicsBodies, DestroyedObjectsLeaveTheSimulation) {
     auto w = quiet_world();
-    GameObject* crate = box(*w, "Crate", {0, 0, 3}, {1, 1, 1});
+    Entity* crate = box(*w, "Crate", {0, 0, 3}, {1, 1, 1});
     body(crate, 1, false);
     settle_in(*w);
     EXPECT_TRUE(engine::raycast(*w, {0, 0, 0}, {0, 0, 1}));

@@ -14,7 +14,7 @@ constexpr float step_time = 0.02f;
 
 struct Walker {
     std::unique_ptr<engine::World> world = quiet_world();
-    GameObject* player = nullptr;
+    Entity* player = nullptr;
     CharacterController* cc = nullptr;
 
     explicit Walker(bool with_ground = true) {
@@ -36,7 +36,7 @@ struct Walker {
     // A slab whose top face rises at `degrees` along +z from the ground at z = `from`.
     void slope(float degrees, float from, float length = 8) {
         float a = degrees * engine::deg_to_rad;
-        GameObject* ramp = box(*world, "Ramp", {}, {6, 0.4f, length});
+        Entity* ramp = box(*world, "Ramp", {}, {6, 0.4f, length});
         ramp->set_euler_angles({-degrees, 0, 0});
         Vec3 top_centre{0, length / 2 * std::sin(a), from + length / 2 * std::cos(a)};
         ramp->set_position(top_centre - ramp->rotation() * Vec3{0, 0.2f, 0});
@@ -151,7 +151,7 @@ TEST(PhysicsCharacter, ClimbsStraightUpWithoutGroundAndStopsUnderACeiling) {
 
 TEST(PhysicsCharacter, PushesNothingAndIsNotPushed) {
     Walker w;
-    GameObject* crate = box(*w.world, "Crate", {0, 0.5f, 3}, {1, 1, 1});
+    Entity* crate = box(*w.world, "Crate", {0, 0.5f, 3}, {1, 1, 1});
     body(crate, 1);
     w.world->step_frames(30, step_time);
     Vec3 crate_at = crate->position();
@@ -160,7 +160,7 @@ TEST(PhysicsCharacter, PushesNothingAndIsNotPushed) {
     EXPECT_NEAR(distance(crate->position(), crate_at), 0.0f, 0.01f);
     // A ball thrown at it bounces off; the controller stays where it stood.
     Vec3 stood = w.player->position();
-    GameObject* ball = sphere(*w.world, "Ball", stood + Vec3{-3, 1, 0}, 0.2f);
+    Entity* ball = sphere(*w.world, "Ball", stood + Vec3{-3, 1, 0}, 0.2f);
     body(ball, 5, false)->set_velocity({15, 0, 0});
     w.world->step_frames(30, step_time);
     EXPECT_EQ(w.player->position(), stood);

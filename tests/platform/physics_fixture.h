@@ -15,7 +15,7 @@ namespace physics_test {
 
 using engine::BoxCollider;
 using engine::Collider;
-using engine::GameObject;
+using engine::Entity;
 using engine::Rigidbody;
 using engine::SphereCollider;
 using engine::Vec3;
@@ -26,9 +26,9 @@ inline std::unique_ptr<engine::World> quiet_world() {
     return app::make_world(std::move(options));
 }
 
-inline GameObject* box(engine::World& w, const std::string& name, Vec3 position, Vec3 size,
+inline Entity* box(engine::World& w, const std::string& name, Vec3 position, Vec3 size,
                        int layer = 0, bool trigger = false) {
-    GameObject* o = w.create_object(name);
+    Entity* o = w.create_object(name);
     o->set_position(position);
     o->set_layer(layer);
     auto* c = o->add_component<BoxCollider>();
@@ -37,14 +37,14 @@ inline GameObject* box(engine::World& w, const std::string& name, Vec3 position,
     return o;
 }
 
-inline GameObject* sphere(engine::World& w, const std::string& name, Vec3 position, float radius) {
-    GameObject* o = w.create_object(name);
+inline Entity* sphere(engine::World& w, const std::string& name, Vec3 position, float radius) {
+    Entity* o = w.create_object(name);
     o->set_position(position);
     o->add_component<SphereCollider>()->radius = radius;
     return o;
 }
 
-inline Rigidbody* body(GameObject* o, float mass = 1, bool gravity = true, bool kinematic = false) {
+inline Rigidbody* body(Entity* o, float mass = 1, bool gravity = true, bool kinematic = false) {
     auto* rb = o->add_component<Rigidbody>();
     rb->mass = mass;
     rb->use_gravity = gravity;
@@ -63,24 +63,24 @@ public:
 
     void on_trigger_enter(Collider& other) override {
         ++enters;
-        log.push_back("enter " + other.game_object().name());
+        log.push_back("enter " + other.entity().name());
         if (on_enter) on_enter(other);
     }
     void on_trigger_stay(Collider& other) override {
         ++stays;
-        log.push_back("stay " + other.game_object().name());
+        log.push_back("stay " + other.entity().name());
     }
     void on_trigger_exit(Collider& other) override {
         ++exits;
-        log.push_back("exit " + other.game_object().name());
+        log.push_back("exit " + other.entity().name());
     }
     void on_collision_enter(const engine::Collision& c) override {
         ++collisions;
-        log.push_back("collision " + c.game_object->name());
+        log.push_back("collision " + c.entity->name());
     }
 };
 
-inline ContactCounter* counter(GameObject* o) {
+inline ContactCounter* counter(Entity* o) {
     auto& reg = o->world().registry();
     if (!reg.find(typeid(ContactCounter))) reg.add<ContactCounter>("ContactCounter");
     return o->add_component<ContactCounter>();

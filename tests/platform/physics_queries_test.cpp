@@ -39,14 +39,14 @@ TEST(PhysicsRaycast, HitPointAndNormalOnEachFaceOfABox) {
         expect_near(hit.normal, c.normal);
         EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
         ASSERT_NE(hit.collider, nullptr);
-        EXPECT_EQ(hit.game_object()->name(), "Crate");
+        EXPECT_EQ(hit.entity()->name(), "Crate");
         EXPECT_EQ(hit.rigidbody, nullptr);
     }
 }
 
 TEST(PhysicsRaycast, RotatedBoxGivesItsTurnedFaceNormal) {
     auto w = quiet_world();
-    GameObject* o = box(*w, "Turned", {0, 0, 10}, {2, 2, 2});
+    Entity* o = box(*w, "Turned", {0, 0, 10}, {2, 2, 2});
     o->set_euler_angles({0, 45, 0});
     RaycastHit hit;
     ASSERT_TRUE(engine::raycast(*w, {0, 0, 0}, {0, 0, 1}, hit));
@@ -92,7 +92,7 @@ TEST(PhysicsRaycast, LayerMasksSelectWhatTheRaySees) {
             continue;
         }
         ASSERT_TRUE(got) << c.mask;
-        EXPECT_EQ(hit.game_object()->name(), c.expected) << c.mask;
+        EXPECT_EQ(hit.entity()->name(), c.expected) << c.mask;
     }
 }
 
@@ -102,30 +102,30 @@ TEST(PhysicsRaycast, TriggersAreSeenOnlyWhenAsked) {
     box(*w, "Wall", {0, 0, 6}, {1, 1, 1});
     RaycastHit hit;
     ASSERT_TRUE(engine::raycast(*w, {0, 0, 0}, {0, 0, 1}, hit));
-    EXPECT_EQ(hit.game_object()->name(), "Wall");
+    EXPECT_EQ(hit.entity()->name(), "Wall");
     ASSERT_TRUE(engine::raycast(*w, {0, 0, 0}, {0, 0, 1}, hit, 100, engine::all_layers, QueryTriggers::collide));
-    EXPECT_EQ(hit.game_object()->name(), "Volume");
+    EXPECT_EQ(hit.entity()->name(), "Volume");
 }
 
 TEST(PhysicsRaycast, SwitchedOffCollidersAndObjectsAreNotHit) {
     auto w = quiet_world();
-    GameObject* near = box(*w, "Near", {0, 0, 3}, {1, 1, 1});
+    Entity* near = box(*w, "Near", {0, 0, 3}, {1, 1, 1});
     box(*w, "Far", {0, 0, 6}, {1, 1, 1});
     RaycastHit hit;
-    near->get_component<BoxCollider>()->set_enabled(false);
+    near->find_component<BoxCollider>()->set_enabled(false);
     ASSERT_TRUE(engine::raycast(*w, {0, 0, 0}, {0, 0, 1}, hit));
-    EXPECT_EQ(hit.game_object()->name(), "Far");
-    near->get_component<BoxCollider>()->set_enabled(true);
+    EXPECT_EQ(hit.entity()->name(), "Far");
+    near->find_component<BoxCollider>()->set_enabled(true);
     ASSERT_TRUE(engine::raycast(*w, {0, 0, 0}, {0, 0, 1}, hit));
-    EXPECT_EQ(hit.game_object()->name(), "Near");
+    EXPECT_EQ(hit.entity()->name(), "Near");
     near->set_active(false);
     ASSERT_TRUE(engine::raycast(*w, {0, 0, 0}, {0, 0, 1}, hit));
-    EXPECT_EQ(hit.game_object()->name(), "Far");
+    EXPECT_EQ(hit.entity()->name(), "Far");
 }
 
 TEST(PhysicsRaycast, SeesAnObjectMovedByAScriptInTheSameFrame) {
     auto w = quiet_world();
-    GameObject* o = box(*w, "Mover", {0, 0, 3}, {1, 1, 1});
+    Entity* o = box(*w, "Mover", {0, 0, 3}, {1, 1, 1});
     w->step();
     EXPECT_TRUE(engine::raycast(*w, {0, 0, 0}, {0, 0, 1}, 10.0f));
     o->set_position({0, 50, 3});
@@ -135,24 +135,24 @@ TEST(PhysicsRaycast, SeesAnObjectMovedByAScriptInTheSameFrame) {
 
 TEST(PhysicsRaycast, HitsARigidBodysColliderAndReportsTheBody) {
     auto w = quiet_world();
-    GameObject* crate = box(*w, "Crate", {0, 0, 4}, {1, 1, 1});
+    Entity* crate = box(*w, "Crate", {0, 0, 4}, {1, 1, 1});
     Rigidbody* rb = body(crate, 1, false);
-    GameObject* lid = box(*w, "Lid", {0, 2, 4}, {1, 1, 1}, 5);
+    Entity* lid = box(*w, "Lid", {0, 2, 4}, {1, 1, 1}, 5);
     lid->set_parent(crate);
     RaycastHit hit;
     ASSERT_TRUE(engine::raycast(*w, {0, 2, 0}, {0, 0, 1}, hit));
-    EXPECT_EQ(hit.game_object()->name(), "Lid");
+    EXPECT_EQ(hit.entity()->name(), "Lid");
     EXPECT_EQ(hit.rigidbody, rb);
     EXPECT_NEAR(hit.distance, 3.5f, 1e-3f);
     // The lid's own layer filters it out while the crate's body stays visible.
     EXPECT_FALSE(engine::raycast(*w, {0, 2, 0}, {0, 0, 1}, 10.0f, engine::layer_bit(0)));
     ASSERT_TRUE(engine::raycast(*w, {0, 0, 0}, {0, 0, 1}, hit, 10.0f, engine::layer_bit(0)));
-    EXPECT_EQ(hit.game_object()->name(), "Crate");
+    EXPECT_EQ(hit.entity()->name(), "Crate");
 }
 
 TEST(PhysicsRaycast, MeshColliderTrianglesAreHitFromEitherSide) {
     auto w = quiet_world();
-    GameObject* o = w->create_object("Floor");
+    Entity* o = w->create_object("Floor");
     auto* mesh = o->add_component<engine::MeshCollider>();
     mesh->vertices = {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, -5}, {5, 0, 5}, {-5, 0, 5}};
     o->set_position({0, 1, 0});
@@ -180,7 +180,7 @@ TEST(PhysicsOverlap, MembershipRightAtTheRadius) {
     };
     for (const Case& c : cases) {
         std::vector<std::string> got;
-        for (Collider* col : engine::overlap_sphere(*w, {0, 0, 0}, c.radius)) got.push_back(col->game_object().name());
+        for (Collider* col : engine::overlap_sphere(*w, {0, 0, 0}, c.radius)) got.push_back(col->entity().name());
         EXPECT_EQ(got, c.names) << "radius " << c.radius;
     }
 }
@@ -194,7 +194,7 @@ TEST(PhysicsOverlap, StableOrderLayersAndTriggers) {
     sphere(*w, "D", {0, 0, 0}, 0.2f);
     auto names = [&](uint32_t mask, QueryTriggers t) {
         std::vector<std::string> out;
-        for (Collider* c : engine::overlap_sphere(*w, {0, 0, 0}, 5, mask, t)) out.push_back(c->game_object().name());
+        for (Collider* c : engine::overlap_sphere(*w, {0, 0, 0}, 5, mask, t)) out.push_back(c->entity().name());
         return out;
     };
     EXPECT_EQ(names(engine::all_layers, QueryTriggers::ignore), (std::vector<std::string>{"A", "B", "D"}));
@@ -207,23 +207,23 @@ TEST(PhysicsOverlap, StableOrderLayersAndTriggers) {
 
 TEST(PhysicsColliders, BoundsFollowSizeScaleAndRotation) {
     auto w = quiet_world();
-    GameObject* o = box(*w, "Box", {1, 2, 3}, {2, 4, 6});
+    Entity* o = box(*w, "Box", {1, 2, 3}, {2, 4, 6});
     o->set_local_scale({2, 1, 1});
-    engine::Bounds b = o->get_component<BoxCollider>()->bounds();
+    engine::Bounds b = o->find_component<BoxCollider>()->bounds();
     expect_near(b.min, {-1, 0, 0});
     expect_near(b.max, {3, 4, 6});
     o->set_euler_angles({0, 90, 0});
-    b = o->get_component<BoxCollider>()->bounds();
+    b = o->find_component<BoxCollider>()->bounds();
     expect_near(b.size(), {6, 4, 4});
 }
 
 TEST(PhysicsRaycast, SpheresAndCapsulesAreHitOnTheirCurvedSurfaces) {
     auto w = quiet_world();
     sphere(*w, "Ball", {0, 0, 5}, 1);
-    GameObject* pill = w->create_object("Pill");
+    Entity* pill = w->create_object("Pill");
     pill->set_position({3, 0, 5});
     pill->add_component<engine::CapsuleCollider>();  // radius 0.5, 2 high, upright
-    GameObject* lying = w->create_object("Lying");
+    Entity* lying = w->create_object("Lying");
     lying->set_position({-3, 0, 5});
     lying->add_component<engine::CapsuleCollider>()->direction = 0;  // along x
     struct Case {
@@ -243,7 +243,7 @@ TEST(PhysicsRaycast, SpheresAndCapsulesAreHitOnTheirCurvedSurfaces) {
     for (const Case& c : cases) {
         RaycastHit hit;
         ASSERT_TRUE(engine::raycast(*w, c.origin, c.direction, hit)) << c.name;
-        EXPECT_EQ(hit.game_object()->name(), c.name);
+        EXPECT_EQ(hit.entity()->name(), c.name);
         expect_near(hit.point, c.point);
         expect_near(hit.normal, c.normal);
     }

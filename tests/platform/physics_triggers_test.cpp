@@ -10,8 +10,8 @@ constexpr float step_time = 0.02f;
 
 struct Scene {
     std::unique_ptr<engine::World> world = quiet_world();
-    GameObject* volume = box(*world, "Volume", {0, 0, 0}, {2, 2, 2}, 0, true);
-    GameObject* visitor = nullptr;
+    Entity* volume = box(*world, "Volume", {0, 0, 0}, {2, 2, 2}, 0, true);
+    Entity* visitor = nullptr;
     ContactCounter* on_volume = counter(volume);
     ContactCounter* on_visitor = nullptr;
 
@@ -68,7 +68,7 @@ TEST(PhysicsTriggers, AnOverlappingBoxAloneIsNotInside) {
 TEST(PhysicsTriggers, StaticCollidersAndOtherTriggersDoNotTrigger) {
     Scene s({-5, 0, 0});
     box(*s.world, "Wall", {0.5f, 0, 0}, {0.5f, 3, 3});
-    GameObject* other = box(*s.world, "OtherVolume", {0, 0.5f, 0}, {1, 1, 1}, 0, true);
+    Entity* other = box(*s.world, "OtherVolume", {0, 0.5f, 0}, {1, 1, 1}, 0, true);
     ContactCounter* on_other = counter(other);
     s.world->step_frames(10, step_time);
     EXPECT_EQ(s.on_volume->enters, 0);
@@ -77,13 +77,13 @@ TEST(PhysicsTriggers, StaticCollidersAndOtherTriggersDoNotTrigger) {
 
 TEST(PhysicsTriggers, NoEventsForAnObjectDestroyedInTheSameStep) {
     Scene s({-3, 0, 0});
-    GameObject* second = sphere(*s.world, "Second", {-3, 0.5f, 0}, 0.25f);
+    Entity* second = sphere(*s.world, "Second", {-3, 0.5f, 0}, 0.25f);
     body(second, 1, false, true);
     int second_enters = 0;
     counter(second)->on_enter = [&](engine::Collider&) { ++second_enters; };
     // The first enter handler destroys the second visitor before its own enter comes round.
     s.on_volume->on_enter = [&](engine::Collider& other) {
-        if (other.game_object().name() == "Visitor") s.world->destroy(second);
+        if (other.entity().name() == "Visitor") s.world->destroy(second);
     };
     s.world->step(step_time);
     s.visitor->set_position({0, 0, 0});
@@ -112,9 +112,9 @@ TEST(PhysicsTriggers, SwitchingOffEndsTheContactWithoutAnExit) {
 
 TEST(PhysicsTriggers, ACharacterControllerSetsOffTriggers) {
     auto w = quiet_world();
-    GameObject* volume = box(*w, "Volume", {0, 1, 4}, {2, 2, 2}, 0, true);
+    Entity* volume = box(*w, "Volume", {0, 1, 4}, {2, 2, 2}, 0, true);
     ContactCounter* on_volume = counter(volume);
-    GameObject* walker = w->create_object("Walker");
+    Entity* walker = w->create_object("Walker");
     auto* cc = walker->add_component<engine::CharacterController>();
     cc->center = {0, 1, 0};
     w->step(step_time);

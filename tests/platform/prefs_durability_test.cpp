@@ -137,7 +137,7 @@ TEST_F(PrefsDurabilityTest, CheckpointsSaveAtOnce) {
         {"loss",
          [](engine::World&, playercontroller& pc) {
              pc.ARpoints = 0;
-             pc.game_object().send_message("Damage", 5000.0f);
+             pc.entity().send_message("Damage", 5000.0f);
          }},
     };
     for (const Checkpoint& checkpoint : checkpoints) {
@@ -146,7 +146,7 @@ TEST_F(PrefsDurabilityTest, CheckpointsSaveAtOnce) {
         prefs.set_int("money", 1000);
         world->load_scene_now("vitals_fixture");
         world->step();
-        auto* pc = world->find_with_tag("Player")->get_component<playercontroller>();
+        auto* pc = world->first_tagged("Player")->find_component<playercontroller>();
         fight_until_saved();
         prefs.set_int("marker", 7);
         checkpoint.act(*world, *pc);

@@ -41,8 +41,8 @@ TEST(AudioSourceTest, OneShotsCountAsPlayingAndLoopsDoNotEnd) {
     clip.length = 0.1f;
     AudioSource* s = world->create_object("s")->add_component<AudioSource>();
     world->step();
-    s->play_one_shot(&clip);
-    s->play_one_shot(&clip);
+    s->play_once(&clip);
+    s->play_once(&clip);
     EXPECT_TRUE(s->is_playing());
     world->step_frames(7);
     EXPECT_FALSE(s->is_playing());
@@ -51,7 +51,7 @@ TEST(AudioSourceTest, OneShotsCountAsPlayingAndLoopsDoNotEnd) {
     s->play();
     world->step_frames(100);
     EXPECT_TRUE(s->is_playing());
-    s->game_object().set_active(false);
+    s->entity().set_active(false);
     EXPECT_FALSE(s->is_playing());
 }
 
@@ -99,15 +99,15 @@ TEST(SliderTest, ValueIsClampedAndChangesNotifyOnce) {
     auto world = testing_support::quiet_world();
     world->load_scene_now("vitals_fixture");
     world->step();
-    GameObject* page = world->find_path("HUD/Pause menu/Options");
-    Slider* volume = page->find_child("Volume")->get_component<Slider>();
+    Entity* page = world->find_path("HUD/Pause menu/Options");
+    Slider* volume = page->find_child("Volume")->find_component<Slider>();
     volume->set_value(7);
     EXPECT_FLOAT_EQ(volume->value(), 1);
     EXPECT_FLOAT_EQ(world->prefs().get_float("audio"), 1);
     world->prefs().set_float("audio", 0.3f);
     volume->set_value(1);  // unchanged: no notification
     EXPECT_FLOAT_EQ(world->prefs().get_float("audio"), 0.3f);
-    volume->set_value_without_notify(0.2f);
+    volume->set_value_quietly(0.2f);
     EXPECT_FLOAT_EQ(world->prefs().get_float("audio"), 0.3f);
     EXPECT_FLOAT_EQ(volume->value(), 0.2f);
 }

@@ -63,7 +63,7 @@ TEST(Particles, ParticlesMoveAlongTheEmittersForwardAndFall) {
     e->spread = 0;
     e->speed = 6;
     e->gravity = 10;
-    e->game_object().set_euler_angles({0, 90, 0});  // forward is +X
+    e->entity().set_euler_angles({0, 90, 0});  // forward is +X
     world->step();
     e->emit(1);
     world->step_frames(6, 0.05f);
@@ -95,7 +95,7 @@ TEST(Particles, CamerasGetFacingQuadsOfLiveParticles) {
     auto* scene = world->system<engine::RenderScene>();
     scene->set_collect_draw_lists(true);
     ParticleEmitter* e = emitter(*world);
-    e->game_object().set_position({0, 1, 5});
+    e->entity().set_position({0, 1, 5});
     world->step();
     e->emit(7);
     world->step();

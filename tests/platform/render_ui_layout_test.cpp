@@ -47,9 +47,9 @@ protected:
         world->load_scene_now("render_fixture");
         world->step();
     }
-    engine::GameObject* add(const char* name, Vec2 a0, Vec2 a1, Vec2 position, Vec2 size,
-                            engine::GameObject* parent = nullptr) {
-        engine::GameObject* o = world->create_object(name, parent ? parent : world->find("HUD"));
+    engine::Entity* add(const char* name, Vec2 a0, Vec2 a1, Vec2 position, Vec2 size,
+                            engine::Entity* parent = nullptr) {
+        engine::Entity* o = world->create_object(name, parent ? parent : world->find("HUD"));
         auto* r = o->add_component<engine::UiRect>();
         r->anchor_min = a0;
         r->anchor_max = a1;
@@ -87,9 +87,9 @@ TEST_F(UiLayoutTest, CornerAnchorsHoldOnEverySizeAndAspect) {
 }
 
 TEST_F(UiLayoutTest, StretchedAnchorsFollowTheParentAndPivotsPlaceTheRest) {
-    engine::GameObject* panel = add("Panel", {0.25f, 0}, {0.75f, 1}, {0, 0}, {-20, -20});
-    engine::GameObject* inner = add("Inner", {1, 0.5f}, {1, 0.5f}, {-10, 0}, {50, 30}, panel);
-    inner->get_component<engine::UiRect>()->pivot = {1, 0.5f};
+    engine::Entity* panel = add("Panel", {0.25f, 0}, {0.75f, 1}, {0, 0}, {-20, -20});
+    engine::Entity* inner = add("Inner", {1, 0.5f}, {1, 0.5f}, {-10, 0}, {50, 30}, panel);
+    inner->find_component<engine::UiRect>()->pivot = {1, 0.5f};
     auto layout = engine::layout_ui(*world, {1280, 720});
     Rect p = find(layout, "Panel")->rect;
     EXPECT_EQ(p, (Rect{{330, 10}, {950, 710}}));
@@ -98,7 +98,7 @@ TEST_F(UiLayoutTest, StretchedAnchorsFollowTheParentAndPivotsPlaceTheRest) {
 }
 
 TEST_F(UiLayoutTest, HiddenPanelsLeaveTheLayoutAndTheirChildrenWithThem) {
-    engine::GameObject* panel = add("Panel", {0, 0}, {1, 1}, {0, 0}, {0, 0});
+    engine::Entity* panel = add("Panel", {0, 0}, {1, 1}, {0, 0}, {0, 0});
     add("Child", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {10, 10}, panel);
     EXPECT_TRUE(find(engine::layout_ui(*world, {1280, 720}), "Child"));
     panel->set_active(false);
@@ -113,7 +113,7 @@ TEST_F(UiLayoutTest, ObjectsOutsideACanvasAreNotUi) {
 }
 
 TEST_F(UiLayoutTest, DraggingASliderSetsItsValueAndCallsItsHandler) {
-    engine::GameObject* o = add("Volume", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 40});
+    engine::Entity* o = add("Volume", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 40});
     auto* recorder = o->add_component<Recorder>();
     auto* slider = o->add_component<engine::Slider>();
     slider->min_value = 10;
@@ -133,11 +133,11 @@ TEST_F(UiLayoutTest, DraggingASliderSetsItsValueAndCallsItsHandler) {
 }
 
 TEST_F(UiLayoutTest, TogglesAndButtonsCallTheirBindings) {
-    engine::GameObject* o = add("Options", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 100});
+    engine::Entity* o = add("Options", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 100});
     auto* recorder = o->add_component<Recorder>();
     auto* toggle = o->add_component<engine::Toggle>();
     toggle->on_value_changed = {{o, "Flag"}};
-    engine::GameObject* b = add("Tap me", {0, 0}, {0, 0}, {100, 100}, {100, 100});
+    engine::Entity* b = add("Tap me", {0, 0}, {0, 0}, {100, 100}, {100, 100});
     auto* button = b->add_component<engine::Button>();
     button->on_click = {{o, "Tap"}};
     world->step();
@@ -162,7 +162,7 @@ TEST_F(UiLayoutTest, TogglesAndButtonsCallTheirBindings) {
 }
 
 TEST_F(UiLayoutTest, ABindingWithoutItsHandlerIsLogged) {
-    engine::GameObject* b = add("Broken", {0, 0}, {0, 0}, {100, 100}, {100, 100});
+    engine::Entity* b = add("Broken", {0, 0}, {0, 0}, {100, 100}, {100, 100});
     auto* button = b->add_component<engine::Button>();
     button->on_click = {{b, "NoSuchHandler"}};
     world->step();

@@ -20,11 +20,11 @@ protected:
         world->load_scene_now("render_fixture");
         world->step();
         camera = world->find("Camera");
-        box = world->find("Red box")->get_component<MeshRenderer>();
-        behind = world->find("Behind the camera")->get_component<MeshRenderer>();
+        box = world->find("Red box")->find_component<MeshRenderer>();
+        behind = world->find("Behind the camera")->find_component<MeshRenderer>();
     }
     std::unique_ptr<engine::World> world;
-    engine::GameObject* camera = nullptr;
+    engine::Entity* camera = nullptr;
     MeshRenderer* box = nullptr;
     MeshRenderer* behind = nullptr;
 };
@@ -58,7 +58,7 @@ TEST_F(Visibility, EdgesOfTheViewAndTheFarPlane) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        box->game_object().set_position(c.position);
+        box->entity().set_position(c.position);
         world->step();
         EXPECT_EQ(box->is_visible(), c.visible);
     }
@@ -66,7 +66,7 @@ TEST_F(Visibility, EdgesOfTheViewAndTheFarPlane) {
 
 TEST_F(Visibility, ScaledAndRotatedBoundsCount) {
     // A long thin bar off to the side, turned so that one end reaches into the view.
-    engine::GameObject& o = box->game_object();
+    engine::Entity& o = box->entity();
     o.set_position({-14, 1, 8});
     o.set_local_scale({12, 0.2f, 0.2f});
     o.set_euler_angles({0, 0, 0});
@@ -84,7 +84,7 @@ TEST_F(Visibility, DisabledOrInactiveRenderersAreNotVisible) {
     box->set_enabled(true);
     world->step();
     EXPECT_TRUE(box->is_visible());
-    camera->get_component<engine::Camera>()->set_enabled(false);
+    camera->find_component<engine::Camera>()->set_enabled(false);
     world->step();
     EXPECT_FALSE(box->is_visible());
 }
@@ -94,13 +94,13 @@ TEST_F(Visibility, CameraLayersLimitWhatACameraSees) {
     layers->layers = {8};
     world->step();
     EXPECT_FALSE(box->is_visible());
-    box->game_object().set_layer(8);
+    box->entity().set_layer(8);
     world->step();
     EXPECT_TRUE(box->is_visible());
 }
 
 TEST_F(Visibility, ARendererCreatedLaterJoinsAndADestroyedOneLeaves) {
-    engine::GameObject* o = world->create_object("Late");
+    engine::Entity* o = world->create_object("Late");
     o->set_position({0, 1, 10});
     auto* r = o->add_component<MeshRenderer>();
     world->step();

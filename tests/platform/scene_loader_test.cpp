@@ -60,12 +60,12 @@ private:
     std::filesystem::path dir_;
 };
 
-std::string text_of(const GameObject* o) {
-    const Text* t = o ? o->get_component<Text>() : nullptr;
+std::string text_of(const Entity* o) {
+    const Text* t = o ? o->find_component<Text>() : nullptr;
     return t ? t->text : std::string("(no text)");
 }
 
-bool is_root(const World& world, const GameObject* o) {
+bool is_root(const World& world, const Entity* o) {
     for (const auto& r : world.roots()) {
         if (r.get() == o) return true;
     }
@@ -75,9 +75,9 @@ bool is_root(const World& world, const GameObject* o) {
 // What a failed load must leave as it was: the roots in order, the template store and the
 // components alive.
 struct WorldSnapshot {
-    std::vector<const GameObject*> roots;
+    std::vector<const Entity*> roots;
     std::vector<std::string> root_names;
-    std::vector<const GameObject*> templates;
+    std::vector<const Entity*> templates;
     size_t live_texts = 0;
     std::string scene;
 
@@ -135,7 +135,7 @@ void expect_refused(World& world, const std::filesystem::path& file,
 TEST(TemplateStoreTest, ATemplateWhoseRootIsAnInstanceStaysInTheStoreOverManyLoads) {
     auto world = testing_support::quiet_world();
     const std::string scene = "template_root_instance_fixture";
-    GameObject* first_template = nullptr;
+    Entity* first_template = nullptr;
     for (int load = 0; load < 6; ++load) {
         SCOPED_TRACE("load " + std::to_string(load));
         if (load == 0) {
@@ -157,34 +157,34 @@ TEST(TemplateStoreTest, ATemplateWhoseRootIsAnInstanceStaysInTheStoreOverManyLoa
         world->step();
 
         for (const char* path : {"Labelled crate", "Holder/Labelled crate"}) {
-            GameObject* crate = world->find_path(path);
+            Entity* crate = world->find_path(path);
             ASSERT_NE(crate, nullptr) << path;
             EXPECT_FALSE(crate->is_template());
-            EXPECT_TRUE(crate->active_in_hierarchy());
+            EXPECT_TRUE(crate->active_in_tree());
             EXPECT_EQ(text_of(crate), "from the instance");
             EXPECT_EQ(text_of(crate->find_child("Inner")), "inner");
             EXPECT_EQ(text_of(crate->find_child("Lid")), "lid");
             // A change to a copy stays in that copy.
-            crate->get_component<Text>()->text = "changed in play";
+            crate->find_component<Text>()->text = "changed in play";
         }
         EXPECT_NEAR(world->find_path("Labelled crate")->position().x, 1.0f, 1e-6);
 
-        GameObject* stored = world->template_named("fixture_label_instance");
+        Entity* stored = world->template_named("fixture_label_instance");
         ASSERT_NE(stored, nullptr);
         if (!first_template) first_template = stored;
         EXPECT_EQ(stored, first_template);  // loaded once, kept for every copy
         EXPECT_TRUE(stored->is_template());
         EXPECT_FALSE(is_root(*world, stored));
-        EXPECT_FALSE(stored->active_in_hierarchy());
+        EXPECT_FALSE(stored->active_in_tree());
         EXPECT_EQ(stored->name(), "Labelled crate");
         EXPECT_EQ(text_of(stored), "from the instance");
         ASSERT_NE(stored->find_child("Lid"), nullptr);
         EXPECT_TRUE(stored->find_child("Lid")->is_template());
         EXPECT_TRUE(stored->find_child("Inner")->is_template());
         // Components of a template never come alive.
-        EXPECT_FALSE(stored->get_component<Text>()->is_active_and_enabled());
+        EXPECT_FALSE(stored->find_component<Text>()->live());
         // The template it copies is a separate object in the store.
-        GameObject* inner_template = world->template_named("fixture_label");
+        Entity* inner_template = world->template_named("fixture_label");
         ASSERT_NE(inner_template, nullptr);
         EXPECT_NE(inner_template, stored);
         EXPECT_EQ(text_of(inner_template), "plain");
@@ -200,14 +200,14 @@ TEST(TemplateStoreTest, ADestroyedTemplateIsReadAgainOnItsNextUse) {
     world->load_scene_now("template_root_instance_fixture");
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        GameObject* stored = world->template_named("fixture_label_instance");
+        Entity* stored = world->template_named("fixture_label_instance");
         ASSERT_NE(stored, nullptr);
-        Ref<GameObject> ref(stored);
+        Ref<Entity> ref(stored);
         world->destroy(stored);
         world->step();
         EXPECT_FALSE(ref);
         EXPECT_NE(world->find_path("Labelled crate"), nullptr);  // copies are separate
-        GameObject* again = world->template_named("fixture_label_instance");
+        Entity* again = world->template_named("fixture_label_instance");
         ASSERT_NE(again, nullptr);
         bool in_store = false;
         for (const auto& t : world->templates()) in_store = in_store || t.get() == again;
@@ -235,7 +235,7 @@ TEST(TemplateStoreTest, InstancesInsideATemplateAreTemplateObjectsToo) {
         EXPECT_EQ(text_of(world->find_path("Holder/Inside")), "leaf");
         EXPECT_EQ(text_of(world->find_path("Second/Inside")), "leaf");
     }
-    GameObject* holder = world->template_named("holder");
+    Entity* holder = world->template_named("holder");
     ASSERT_NE(holder, nullptr);
     ASSERT_NE(holder->find_child("Inside"), nullptr);
     EXPECT_TRUE(holder->find_child("Inside")->is_template());
@@ -275,7 +275,7 @@ TEST(ContentNumbersTest, NumbersPastRangeAreRefusedWhereverTheyAre) {
 
         // At once: an error naming the file, the scene in play untouched.
         world->load_scene_now("good");
-        Ref<GameObject> good(world->find_path("Good"));
+        Ref<Entity> good(world->find_path("Good"));
         try {
             world->load_scene_now("bad");
             ADD_FAILURE() << "loaded";
@@ -355,7 +355,7 @@ TEST(NestingTest, ASceneNestedPastTheJsonLimitIsRefusedAndOneJustUnderLoads) {
     auto past = content.scene("past", scene_of(nested_objects(deepest + 1)));
     auto world = content.world();
     world->load_scene_file_now(under, "under");
-    GameObject* leaf = world->find_path(nested_path(deepest));
+    Entity* leaf = world->find_path(nested_path(deepest));
     ASSERT_NE(leaf, nullptr);
     EXPECT_EQ(leaf->path(), nested_path(deepest));
     WorldSnapshot before(*world);
@@ -538,11 +538,11 @@ TEST(NestingTest, CopiesOfDeepTemplatesStopAtTheObjectDepthLimit) {
     // "N1/.../N100", then "L/N2/.../N100" for each deeper template (L is its renamed root).
     std::string deepest = nested_path(step);
     for (int i = 2; i <= links; ++i) deepest += "/L/" + nested_path(step).substr(3);
-    GameObject* bottom = world->find_path(deepest);
+    Entity* bottom = world->find_path(deepest);
     ASSERT_NE(bottom, nullptr) << deepest;
     EXPECT_EQ(bottom->path(), deepest);
     // A copy made in play of the deepest template is whole.
-    GameObject* copy = world->instantiate(*world->template_named("d1"));
+    Entity* copy = world->copy_object(*world->template_named("d1"));
     EXPECT_NE(copy->find_child(deepest.substr(deepest.find('/') + 1)), nullptr);
 
     WorldSnapshot before(*world);
@@ -552,7 +552,7 @@ TEST(NestingTest, CopiesOfDeepTemplatesStopAtTheObjectDepthLimit) {
     expect_refused(*world, cached, {limit});
     EXPECT_EQ(WorldSnapshot(*world), before);
     // The deep scene goes with the next load.
-    Ref<GameObject> old_bottom(bottom);
+    Ref<Entity> old_bottom(bottom);
     world->load_scene_file_now(content.scene("empty", scene_of("")), "empty");
     EXPECT_FALSE(old_bottom);
     EXPECT_TRUE(world->roots().empty());
@@ -643,9 +643,9 @@ TEST(FailedLoadTest, NothingOfAHalfBuiltSceneRemains) {
                                           c.second_root));
         auto world = content.world();
         world->load_scene_now("good");
-        GameObject* survivor = world->create_object("Survivor");
+        Entity* survivor = world->create_object("Survivor");
         survivor->add_component<Text>();
-        world->dont_destroy_on_load(survivor);
+        world->keep_across_scenes(survivor);
         world->step();
         WorldSnapshot before(*world);
 

@@ -32,7 +32,7 @@ TEST(PlayerLadder, TheLadderWritesTheClimbersFields) {
     EXPECT_NEAR(r.pc->ladderforward.x, 1.0f, 1e-4f);
     EXPECT_NEAR(r.pc->ladderposition.x, line_x, 1e-4f);
     EXPECT_NEAR(r.pc->ladderposition.y, r.player->position().y, 0.05f);
-    auto* ladder = r.world->find_path("Level/Range/Ladder")->get_component<engine::Ladder>();
+    auto* ladder = r.world->find_path("Level/Range/Ladder")->find_component<engine::Ladder>();
     EXPECT_NEAR(ladder->point_at_height(10).y, 3.2f, 1e-4f);
     EXPECT_NEAR(ladder->point_at_height(-5).y, -0.6f, 1e-4f);
 }

@@ -27,10 +27,10 @@ protected:
         world->prefs().set_float("xp", 1000);
         world->load_scene_now("vitals_fixture");
         world->step();
-        pc = world->find_with_tag("Player")->get_component<playercontroller>();
+        pc = world->first_tagged("Player")->find_component<playercontroller>();
     }
-    bool active(const char* path) { return world->find_path(path)->active_in_hierarchy(); }
-    std::string text(const char* path) { return world->find_path(path)->get_component<Text>()->text; }
+    bool active(const char* path) { return world->find_path(path)->active_in_tree(); }
+    std::string text(const char* path) { return world->find_path(path)->find_component<Text>()->text; }
 
     std::unique_ptr<World> world;
     playercontroller* pc = nullptr;
@@ -42,7 +42,7 @@ TEST_F(LevelFlowTest, MonstersAndCounterComeFromTheMissionIndex) {
         {59, 6, "Kill: 6 manticoras"}};
     for (auto [level, count, line] : cases) {
         load(level);
-        auto monsters = world->find_all_with_tag("Monster");
+        auto monsters = world->all_tagged("Monster");
         ASSERT_EQ(monsters.size(), count) << level;
         for (size_t i = 0; i < count; ++i) {
             EXPECT_EQ(monsters[i]->position(), pc->poleMist[i]->position());
@@ -63,13 +63,13 @@ TEST_F(LevelFlowTest, TheLastMissionHasNoNextLevelControl) {
 TEST_F(LevelFlowTest, ThirtyFiveBoxesOneSecondIn) {
     load(0);
     world->step_frames(58);
-    EXPECT_TRUE(world->find_all_with_tag("AmmoBox").empty());
+    EXPECT_TRUE(world->all_tagged("AmmoBox").empty());
     world->step_frames(2);
-    EXPECT_EQ(world->find_all_with_tag("AmmoBox").size(), 20u);
-    EXPECT_EQ(world->find_all_with_tag("HPBox").size(), 10u);
-    EXPECT_EQ(world->find_all_with_tag("ARBox").size(), 5u);
+    EXPECT_EQ(world->all_tagged("AmmoBox").size(), 20u);
+    EXPECT_EQ(world->all_tagged("HPBox").size(), 10u);
+    EXPECT_EQ(world->all_tagged("ARBox").size(), 5u);
     for (const char* tag : {"AmmoBox", "HPBox", "ARBox"}) {
-        for (GameObject* box : world->find_all_with_tag(tag)) {
+        for (Entity* box : world->all_tagged(tag)) {
             bool near_a_point = false;
             for (auto& point : pc->Spawn) {
                 Vec3 d = box->position() - point->position();
@@ -116,7 +116,7 @@ TEST_F(LevelFlowTest, TheLastKillWinsTwoSecondsLaterAndPays) {
     EXPECT_EQ(text("HUD/Win panel/Payout"), "You gained " + std::to_string(money - 1000) + "$");
     EXPECT_TRUE(active("HUD/Win panel"));
     EXPECT_FALSE(active("HUD/Pause button"));
-    EXPECT_TRUE(world->find_path("HUD/Win panel")->get_component<AudioSource>()->is_playing() ||
+    EXPECT_TRUE(world->find_path("HUD/Win panel")->find_component<AudioSource>()->is_playing() ||
                 world->time_scale() == 0);
 }
 
@@ -174,12 +174,12 @@ TEST_F(LevelFlowTest, NextLevelOutsideTheMapsOnlyRaisesTheMissionIndex) {
     world->step_frames(3);
     EXPECT_EQ(world->prefs().get_int("level"), 5);
     EXPECT_EQ(world->active_scene(), "vitals_fixture");
-    EXPECT_NE(world->find_with_tag("Player"), nullptr);
+    EXPECT_NE(world->first_tagged("Player"), nullptr);
 }
 
 TEST_F(LevelFlowTest, AStoredIndexOutsideTheTablesIsReportedNotReadPastTheEnd) {
     load(60);
-    EXPECT_TRUE(world->find_all_with_tag("Monster").empty());
+    EXPECT_TRUE(world->all_tagged("Monster").empty());
     EXPECT_TRUE(world->log().contains("stored level 60 has no mission row"));
     pc->odpocetKonce();
     world->step_frames(200);

@@ -107,8 +107,8 @@ TEST(PlayerSway, SidewaysSpeedOfTwoTenthsOrLessGivesNoRoll) {
     const Case cases[] = {{0.2f, 0}, {-0.2f, 0}, {0.19f, 0}, {0.21f, 2.1f}, {-0.25f, -2.5f}, {3, 30}};
     for (const Case& c : cases) {
         Range r;
-        r.player->get_component<engine::CharacterController>()->set_enabled(false);
-        engine::GameObject* stand_in = r.world->create_object("Stand-in");
+        r.player->find_component<engine::CharacterController>()->set_enabled(false);
+        engine::Entity* stand_in = r.world->create_object("Stand-in");
         auto* pc = stand_in->add_component<player::playercontroller>();
         r.sway->player = stand_in;
         r.frames(1);

@@ -13,12 +13,12 @@ using namespace engine;
 class PickupTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        player_collider = rig.pc->game_object().add_component<BoxCollider>();
+        player_collider = rig.pc->entity().add_component<BoxCollider>();
         rig.world->step();
     }
     template <class Box>
     Box* make_box(const char* name) {
-        GameObject* o = rig.world->create_object(name);
+        Entity* o = rig.world->create_object(name);
         o->add_component<BoxCollider>();
         o->add_component<AudioSource>();
         return o->add_component<Box>();
@@ -39,27 +39,27 @@ TEST_F(PickupTest, HealthBoxUpToTwiceTheCeiling) {
 }
 
 TEST_F(PickupTest, ArmourBoxUpToTheCeilingRewritesTheArmourLine) {
-    GameObject* line = rig.world->create_object("armour line");
+    Entity* line = rig.world->create_object("armour line");
     rig.pc->ARMORtext = line->add_component<Text>();
     const std::tuple<float, bool, float, const char*> cases[] = {
         {2999, true, 3999, "Armor  : 400"}, {3000, false, 3000, ""}, {0, true, 1000, "Armor  : 100"}};
     for (auto [armour, used, after, text] : cases) {
-        line->get_component<Text>()->text.clear();
+        line->find_component<Text>()->text.clear();
         auto* box = make_box<player::ARScript>("ar");
         rig.pc->ARpoints = armour;
         box->on_trigger_enter(*player_collider);
         EXPECT_EQ(box->pouzito, used) << armour;
         EXPECT_FLOAT_EQ(rig.pc->ARpoints, after) << armour;
-        EXPECT_EQ(line->get_component<Text>()->text, text);
+        EXPECT_EQ(line->find_component<Text>()->text, text);
     }
 }
 
 TEST_F(PickupTest, AUsedBoxIgnoresContactsAndGoesASecondLater) {
     auto* box = make_box<player::HPScript>("hp");
-    Ref<GameObject> ref(&box->game_object());
+    Ref<Entity> ref(&box->entity());
     rig.pc->hitpoints = 100;
     box->on_trigger_enter(*player_collider);
-    EXPECT_FALSE(box->game_object().get_component<BoxCollider>()->enabled());
+    EXPECT_FALSE(box->entity().find_component<BoxCollider>()->enabled());
     box->on_trigger_enter(*player_collider);
     EXPECT_FLOAT_EQ(rig.pc->hitpoints, 600);
     rig.world->step_frames(59);
@@ -70,11 +70,11 @@ TEST_F(PickupTest, AUsedBoxIgnoresContactsAndGoesASecondLater) {
 
 // A box built under another object, not copied from a template, takes only itself away.
 TEST_F(PickupTest, ABoxBuiltUnderAnotherObjectRemovesOnlyItself) {
-    GameObject* level = rig.world->create_object("Level");
-    GameObject* neighbour = rig.world->create_object("Crate", level);
+    Entity* level = rig.world->create_object("Level");
+    Entity* neighbour = rig.world->create_object("Crate", level);
     auto* box = make_box<player::HPScript>("hp");
-    box->game_object().set_parent(level);
-    Ref<GameObject> box_alive(&box->game_object()), level_alive(level), neighbour_alive(neighbour);
+    box->entity().set_parent(level);
+    Ref<Entity> box_alive(&box->entity()), level_alive(level), neighbour_alive(neighbour);
     rig.pc->hitpoints = 100;
     box->on_trigger_enter(*player_collider);
     ASSERT_TRUE(box->pouzito);
@@ -86,9 +86,9 @@ TEST_F(PickupTest, ABoxBuiltUnderAnotherObjectRemovesOnlyItself) {
 
 TEST_F(PickupTest, OnlyThePlayerTakesABox) {
     auto* box = make_box<player::HPScript>("hp");
-    GameObject* monster = physics_test::box(*rig.world, "monster", {5, 0, 0}, {1, 1, 1});
+    Entity* monster = physics_test::box(*rig.world, "monster", {5, 0, 0}, {1, 1, 1});
     rig.pc->hitpoints = 100;
-    box->on_trigger_enter(*monster->get_component<BoxCollider>());
+    box->on_trigger_enter(*monster->find_component<BoxCollider>());
     EXPECT_FALSE(box->pouzito);
     EXPECT_FLOAT_EQ(rig.pc->hitpoints, 100);
 }
@@ -100,9 +100,9 @@ TEST(AmmoTableTest, ReferenceFirearmsGainByTheirObjectName) {
         {"arms@m64C", 80},   {"arms@unknown", 0}};
     for (auto [name, gain] : cases) {
         weapon_test::Rig rig(name);
-        auto* collider = rig.pc->game_object().add_component<BoxCollider>();
+        auto* collider = rig.pc->entity().add_component<BoxCollider>();
         rig.world->step();
-        GameObject* o = rig.world->create_object("ammo box");
+        Entity* o = rig.world->create_object("ammo box");
         o->add_component<BoxCollider>();
         auto* box = o->add_component<player::Ammo>();
         int before = rig.gun->ammo;
@@ -114,24 +114,24 @@ TEST(AmmoTableTest, ReferenceFirearmsGainByTheirObjectName) {
 
 TEST_F(PickupTest, NoAmmoWhileTheWeaponIsPutAway) {
     auto* box = make_box<player::Ammo>("ammo");
-    rig.gun->game_object().set_active(false);
+    rig.gun->entity().set_active(false);
     box->on_trigger_enter(*player_collider);
     EXPECT_FALSE(box->pouzito);
-    rig.gun->game_object().set_active(true);
+    rig.gun->entity().set_active(true);
     box->on_trigger_enter(*player_collider);
     EXPECT_TRUE(box->pouzito);
     EXPECT_EQ(rig.gun->ammo, 225);
 }
 
 TEST_F(PickupTest, WalkingIntoABoxThroughThePhysicsTakesIt) {
-    GameObject* o = physics_test::box(*rig.world, "hp box", {0, 0, 5}, {1, 1, 1}, 0, true);
+    Entity* o = physics_test::box(*rig.world, "hp box", {0, 0, 5}, {1, 1, 1}, 0, true);
     o->add_component<AudioSource>();
     auto* box = o->add_component<player::HPScript>();
-    physics_test::body(&rig.pc->game_object(), 1, false, true);
+    physics_test::body(&rig.pc->entity(), 1, false, true);
     rig.pc->hitpoints = 100;
     rig.world->step_frames(3);
     EXPECT_FALSE(box->pouzito);
-    rig.pc->game_object().set_position({0, 0, 5});
+    rig.pc->entity().set_position({0, 0, 5});
     rig.world->step_frames(3);
     EXPECT_TRUE(box->pouzito);
     EXPECT_FLOAT_EQ(rig.pc->hitpoints, 600);

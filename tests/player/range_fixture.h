@@ -24,9 +24,9 @@ constexpr float frame_time = 0.02f;
 
 struct Range {
     std::unique_ptr<engine::World> world;
-    engine::GameObject* player = nullptr;
-    engine::GameObject* camera = nullptr;
-    engine::GameObject* holder = nullptr;
+    engine::Entity* player = nullptr;
+    engine::Entity* camera = nullptr;
+    engine::Entity* holder = nullptr;
     player::playercontroller* pc = nullptr;
     player::weaponselector* selector = nullptr;
     player::playerrotate* body_turn = nullptr;
@@ -43,13 +43,13 @@ struct Range {
         player = world->find_path("Level/Player Root/Player");
         camera = world->find_path("Level/Player Root/Player/Camera");
         holder = world->find_path("Level/Player Root/Player/Camera/Weapon Root");
-        pc = player->get_component<player::playercontroller>();
-        selector = player->get_component<player::weaponselector>();
-        body_turn = player->get_component<player::playerrotate>();
-        cc = player->get_component<engine::CharacterController>();
-        pitch = camera->get_component<player::camerarotate>();
-        bob = camera->get_component<engine::HeadBob>();
-        sway = holder->get_component<player::WeaponRoot>();
+        pc = player->find_component<player::playercontroller>();
+        selector = player->find_component<player::weaponselector>();
+        body_turn = player->find_component<player::playerrotate>();
+        cc = player->find_component<engine::CharacterController>();
+        pitch = camera->find_component<player::camerarotate>();
+        bob = camera->find_component<engine::HeadBob>();
+        sway = holder->find_component<player::WeaponRoot>();
         frames(2);
     }
 

@@ -12,9 +12,9 @@ using namespace range_weapons;
 constexpr const char* thrower_path = "Level/Player Root/Player/Camera/Weapon Root/Grenade Thrower";
 
 // Grenades in the world that are not among `known`.
-int new_grenades(engine::World& world, const std::vector<engine::Ref<GameObject>>& known) {
+int new_grenades(engine::World& world, const std::vector<engine::Ref<Entity>>& known) {
     int count = 0;
-    for (GameObject* g : world.find_all_with_tag("Grenade")) {
+    for (Entity* g : world.all_tagged("Grenade")) {
         bool seen = false;
         for (const auto& k : known) seen = seen || k.get() == g;
         count += seen ? 0 : 1;
@@ -25,16 +25,16 @@ int new_grenades(engine::World& world, const std::vector<engine::Ref<GameObject>
 TEST(RangeGrenades, EveryThrowInARowGivesAGrenadeAndTheSound) {
     WeaponRange r;
     r.draw_first_slot();
-    GameObject* thrower = r.world->find_path(thrower_path);
+    Entity* thrower = r.world->find_path(thrower_path);
     ASSERT_NE(thrower, nullptr);
-    auto* sound = thrower->get_component<engine::AudioSource>();
-    auto* throw_script = thrower->get_component<player::throwgrenade>();
+    auto* sound = thrower->find_component<engine::AudioSource>();
+    auto* throw_script = thrower->find_component<player::throwgrenade>();
     ASSERT_TRUE(sound && throw_script);
     weapons::genericShooter* gun = r.gun("arms@pistol");
     for (int n = 1; n <= 4; ++n) {
         SCOPED_TRACE(n);
-        std::vector<engine::Ref<GameObject>> known;
-        for (GameObject* g : r.world->find_all_with_tag("Grenade")) known.emplace_back(g);
+        std::vector<engine::Ref<Entity>> known;
+        for (Entity* g : r.world->all_tagged("Grenade")) known.emplace_back(g);
         ASSERT_FALSE(thrower->active_self());
         ASSERT_FALSE(gun->retract);
         r.world->input().hold_button("ThrowGrenade");
@@ -48,7 +48,7 @@ TEST(RangeGrenades, EveryThrowInARowGivesAGrenadeAndTheSound) {
         // on the way; then the weapon is usable again.
         // The swing runs in step with that wait from the first throw on: it has reached its end
         // when the arm goes away, and it does not count as playing once the arm is off.
-        auto* swing = thrower->get_component<engine::Animation>();
+        auto* swing = thrower->find_component<engine::Animation>();
         int frames = 0;
         float swung = 0;
         while (thrower->active_self() && frames < 200) {
@@ -71,9 +71,9 @@ TEST(RangeGrenades, EveryThrowInARowGivesAGrenadeAndTheSound) {
 TEST(RangeGrenades, HoldingTheButtonThrowsOneGrenadeAfterAnother) {
     WeaponRange r;
     r.draw_first_slot();
-    GameObject* thrower = r.world->find_path(thrower_path);
-    auto* sound = thrower->get_component<engine::AudioSource>();
-    std::vector<engine::Ref<GameObject>> known;
+    Entity* thrower = r.world->find_path(thrower_path);
+    auto* sound = thrower->find_component<engine::AudioSource>();
+    std::vector<engine::Ref<Entity>> known;
     int grenades = 0, throws = 0;
     bool was_up = false;
     r.world->input().hold_button("ThrowGrenade");
@@ -87,7 +87,7 @@ TEST(RangeGrenades, HoldingTheButtonThrowsOneGrenadeAfterAnother) {
         was_up = up;
         grenades += new_grenades(*r.world, known);
         known.clear();
-        for (GameObject* g : r.world->find_all_with_tag("Grenade")) known.emplace_back(g);
+        for (Entity* g : r.world->all_tagged("Grenade")) known.emplace_back(g);
     }
     r.world->input().release_button("ThrowGrenade");
     // Three throws in 3.6 s: each takes 1.2 s and the next starts on the frame after.
@@ -100,20 +100,20 @@ TEST(RangeGrenades, AThrownGrenadeGoesOffThreeSecondsAfterItLeavesTheHand) {
     WeaponRange r;
     r.draw_first_slot();
     r.world->input().tap_button("ThrowGrenade");
-    GameObject* grenade = nullptr;
+    Entity* grenade = nullptr;
     for (int frame = 0; frame < 100 && !grenade; ++frame) {
         r.frames(1);
-        grenade = r.world->find_with_tag("Grenade");
+        grenade = r.world->first_tagged("Grenade");
     }
     ASSERT_NE(grenade, nullptr);
-    engine::Ref<GameObject> alive(grenade);
+    engine::Ref<Entity> alive(grenade);
     double released = r.now();
     while (alive && r.now() < released + 5) r.frames(1);
     EXPECT_FALSE(alive);
     // It goes off in the frame in which its 3 s run out (frame times do not add up to 3 exactly).
     EXPECT_GE(r.now() - released, 3.0 - 1e-4);
     EXPECT_LE(r.now() - released, 3.0 + frame_time + 1e-4);
-    EXPECT_NE(r.world->find_with_tag("Explosion"), nullptr);
+    EXPECT_NE(r.world->first_tagged("Explosion"), nullptr);
 }
 
 }  // namespace

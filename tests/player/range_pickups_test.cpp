@@ -29,10 +29,10 @@ TEST(RangePickups, WalkingIntoEachBoxTakesItAndTheBoxGoesASecondLater) {
         SCOPED_TRACE(c.box);
         WeaponRange r;
         r.draw_first_slot();
-        GameObject* box = r.world->find_path(c.box);
+        Entity* box = r.world->find_path(c.box);
         ASSERT_NE(box, nullptr);
-        engine::Ref<GameObject> alive(box);
-        auto* pickup = box->get_component<player::PickupBox>();
+        engine::Ref<Entity> alive(box);
+        auto* pickup = box->find_component<player::PickupBox>();
         ASSERT_NE(pickup, nullptr);
         c.before(r);
         Vec3 at = box->position();
@@ -46,9 +46,9 @@ TEST(RangePickups, WalkingIntoEachBoxTakesItAndTheBoxGoesASecondLater) {
         r.world->input().set_axis("Vertical", 0);
         ASSERT_TRUE(pickup->pouzito);
         c.check(r, hitpoints_before);
-        EXPECT_FALSE(box->get_component_in_children<engine::MeshRenderer>()->enabled());
-        EXPECT_FALSE(box->get_component<engine::BoxCollider>()->enabled());
-        EXPECT_TRUE(box->get_component<engine::AudioSource>()->is_playing());
+        EXPECT_FALSE(box->find_in_children<engine::MeshRenderer>()->enabled());
+        EXPECT_FALSE(box->find_component<engine::BoxCollider>()->enabled());
+        EXPECT_TRUE(box->find_component<engine::AudioSource>()->is_playing());
         r.seconds(0.9f);
         EXPECT_TRUE(alive);
         r.seconds(0.2f);
@@ -57,8 +57,8 @@ TEST(RangePickups, WalkingIntoEachBoxTakesItAndTheBoxGoesASecondLater) {
 }
 
 // Walks the player into the box from 3 units north of it; true once the box was used.
-bool walk_into(WeaponRange& r, GameObject* box) {
-    auto* pickup = box->get_component<player::PickupBox>();
+bool walk_into(WeaponRange& r, Entity* box) {
+    auto* pickup = box->find_component<player::PickupBox>();
     Vec3 at = box->position();
     r.place({at.x, 0, at.z + 3}, 180);
     r.world->input().set_axis("Vertical", 1);
@@ -74,32 +74,32 @@ TEST(RangePickups, AUsedBoxRemovesItselfAndNotWhatItWasPlacedUnder) {
     struct Case {
         const char* placement;
         // Returns the box and the object expected to go with it.
-        std::function<std::pair<GameObject*, GameObject*>(WeaponRange&, Vec3 spot)> place;
+        std::function<std::pair<Entity*, Entity*>(WeaponRange&, Vec3 spot)> place;
     };
     const Case cases[] = {
         {"at the top",
          [](WeaponRange& r, Vec3) {
-             GameObject* box = r.world->find_path("Health box 1");
+             Entity* box = r.world->find_path("Health box 1");
              return std::pair{box, box};
          }},
         {"moved under the level",
          [](WeaponRange& r, Vec3) {
-             GameObject* box = r.world->find_path("Health box 1");
+             Entity* box = r.world->find_path("Health box 1");
              box->set_parent(r.world->find_path("Level"));
              return std::pair{box, box};
          }},
         {"made under the level",
          [](WeaponRange& r, Vec3 spot) {
-             GameObject* level = r.world->find_path("Level");
-             GameObject* box = r.world->instantiate(*r.world->template_named("health_box"), level);
+             Entity* level = r.world->find_path("Level");
+             Entity* box = r.world->copy_object(*r.world->template_named("health_box"), level);
              box->set_position(spot);
              return std::pair{box, box};
          }},
         {"part of a larger copy under the level",
          [](WeaponRange& r, Vec3 spot) {
-             GameObject* level = r.world->find_path("Level");
-             GameObject* stack =
-                 r.world->instantiate(*r.world->template_named("fixture_box_stack"), level);
+             Entity* level = r.world->find_path("Level");
+             Entity* stack =
+                 r.world->copy_object(*r.world->template_named("fixture_box_stack"), level);
              stack->set_position(spot);
              return std::pair{stack->find_child("Box"), stack};
          }},
@@ -108,13 +108,13 @@ TEST(RangePickups, AUsedBoxRemovesItselfAndNotWhatItWasPlacedUnder) {
         SCOPED_TRACE(c.placement);
         WeaponRange r;
         r.draw_first_slot();
-        GameObject* original = r.world->find_path("Health box 1");
+        Entity* original = r.world->find_path("Health box 1");
         const Vec3 spot = original->position();
         auto [box, whole] = c.place(r, spot);
-        if (box != original) r.world->destroy_immediate(original);
+        if (box != original) r.world->destroy_at_once(original);
         ASSERT_NE(box, nullptr);
-        ASSERT_NE(box->get_component<player::HPScript>(), nullptr);
-        engine::Ref<GameObject> box_alive(box), whole_alive(whole);
+        ASSERT_NE(box->find_component<player::HPScript>(), nullptr);
+        engine::Ref<Entity> box_alive(box), whole_alive(whole);
         r.pc->hitpoints = 800;
         ASSERT_TRUE(walk_into(r, box));
         EXPECT_GE(r.pc->hitpoints, 1300);

@@ -34,7 +34,7 @@ TEST(RangeSwitching, TheSwitchAxisWalksTheLoadoutBothWaysAndWraps) {
         r.seconds(0.6f);
         EXPECT_EQ(in_hand(r), expected);
         r.seconds(0.5f);
-        EXPECT_EQ(r.world->find_path("HUD/Ammo")->get_component<engine::Text>()->text,
+        EXPECT_EQ(r.world->find_path("HUD/Ammo")->find_component<engine::Text>()->text,
                   std::to_string(r.gun(expected)->currentammo) + " / " +
                       std::to_string(r.gun(expected)->ammo));
     }

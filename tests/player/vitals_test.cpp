@@ -40,11 +40,11 @@ protected:
         }
         world->load_scene_now("vitals_fixture");
         world->step();
-        pc = world->find_with_tag("Player")->get_component<playercontroller>();
+        pc = world->first_tagged("Player")->find_component<playercontroller>();
         ASSERT_NE(pc, nullptr);
     }
-    std::string text(const char* path) { return world->find_path(path)->get_component<Text>()->text; }
-    void hit(float damage) { pc->game_object().send_message("Damage", damage); }
+    std::string text(const char* path) { return world->find_path(path)->find_component<Text>()->text; }
+    void hit(float damage) { pc->entity().send_message("Damage", damage); }
 
     std::unique_ptr<World> world;
     playercontroller* pc = nullptr;
@@ -101,7 +101,7 @@ TEST_F(VitalsTest, HudLinesHoldPointsPastTheIntRangeToIt) {
         load();
         pc->ARpoints = points;
         pc->hitpoints = points;
-        pc->game_object().send_message("armorText");
+        pc->entity().send_message("armorText");
         world->step();
         EXPECT_EQ(text("HUD/Armor"), std::string("Armor  : ") + shown);
         EXPECT_EQ(text("HUD/Health"), std::string("Health : ") + shown);
@@ -134,7 +134,7 @@ TEST_F(VitalsTest, CreatingThePlayerClearsTheMonsterHitFlag) {
 
 TEST_F(VitalsTest, PainOverlayStartsClearAndFadesTowardsLostHealth) {
     load();
-    Image* overlay = world->find_path("HUD/Pain flash")->get_component<Image>();
+    Image* overlay = world->find_path("HUD/Pain flash")->find_component<Image>();
     EXPECT_FLOAT_EQ(overlay->alpha(), 0.0f);
     pc->regen = 0;
     pc->hitpoints = 250;
@@ -204,21 +204,21 @@ TEST_F(VitalsTest, AHitKicksTheViewByAThird) {
 
 TEST_F(VitalsTest, DeathAtZeroLeavesADeadCopyTellsTheParentAndDestroysThePlayer) {
     load();
-    auto* receiver = world->find_path("Level/Player Root")->get_component<app::FixtureReceiver>();
+    auto* receiver = world->find_path("Level/Player Root")->find_component<app::FixtureReceiver>();
     pc->regen = 0;
     pc->hitpoints = 0.01f;
     world->step();
-    ASSERT_NE(world->find_with_tag("Player"), nullptr);
+    ASSERT_NE(world->first_tagged("Player"), nullptr);
     EXPECT_EQ(receiver->smrt_count, 0);
 
-    Vec3 where = pc->game_object().position();
+    Vec3 where = pc->entity().position();
     pc->hitpoints = 0;
     Ref<playercontroller> ref(pc);
     world->step();
     EXPECT_FALSE(ref);
-    EXPECT_EQ(world->find_with_tag("Player"), nullptr);
+    EXPECT_EQ(world->first_tagged("Player"), nullptr);
     EXPECT_EQ(receiver->smrt_count, 1);
-    auto dead = world->find_all_with_tag("DeadPlayer");
+    auto dead = world->all_tagged("DeadPlayer");
     ASSERT_EQ(dead.size(), 1u);
     EXPECT_EQ(dead[0]->position(), where);
     EXPECT_EQ(text("HUD/Health"), "Health : 0");  // the rest of the frame still ran
@@ -228,14 +228,14 @@ TEST_F(VitalsTest, DeathAtZeroLeavesADeadCopyTellsTheParentAndDestroysThePlayer)
 
 TEST_F(VitalsTest, DeathWithoutAGameOverScriptIsReportedAndPlayGoesOn) {
     load();
-    world->find_path("Level/Player Root")->get_component<app::FixtureReceiver>()->set_enabled(false);
-    world->destroy(world->find_path("Level/Player Root")->get_component<app::FixtureReceiver>());
+    world->find_path("Level/Player Root")->find_component<app::FixtureReceiver>()->set_enabled(false);
+    world->destroy(world->find_path("Level/Player Root")->find_component<app::FixtureReceiver>());
     world->step();
     pc->hitpoints = -5;
     world->step();
     EXPECT_TRUE(world->log().contains("\"smrt\" has no receiver"));
     world->step_frames(5);
-    EXPECT_EQ(world->find_all_with_tag("DeadPlayer").size(), 1u);
+    EXPECT_EQ(world->all_tagged("DeadPlayer").size(), 1u);
 }
 
 TEST_F(VitalsTest, SettingsAreAppliedWhenThePlayerIsCreatedAndWrittenBackBySliders) {

@@ -34,14 +34,14 @@ protected:
         player = world->create_object("Player");
         player->set_active(false);
         for (int i = 0; i < 6; ++i) {
-            GameObject* w = world->create_object("weapon " + std::to_string(i), player);
+            Entity* w = world->create_object("weapon " + std::to_string(i), player);
             w->add_component<WeaponProbe>();
             w->set_active(false);
             weapons.push_back(w);
         }
         selector = player->add_component<weaponselector>();
         selector->numWeapons = 2;
-        for (GameObject* w : weapons) selector->Weapons.emplace_back(w);
+        for (Entity* w : weapons) selector->Weapons.emplace_back(w);
         selector->ammotext = world->create_object("ammo")->add_component<Text>();
         player->set_active(true);
         // The loadout's third weapon starts drawn, as a level's content has it.
@@ -59,8 +59,8 @@ protected:
     void seconds(float s) { world->step_frames(static_cast<int>(s * 60 + 0.5f)); }
 
     std::unique_ptr<World> world;
-    GameObject* player = nullptr;
-    std::vector<GameObject*> weapons;
+    Entity* player = nullptr;
+    std::vector<Entity*> weapons;
     weaponselector* selector = nullptr;
 };
 
@@ -92,11 +92,11 @@ TEST_F(SelectorTest, TheFirstSwitchComesAfterTwoSecondsAndCyclesForward) {
     seconds(1.9f);
     EXPECT_EQ(drawn(), 4);
     seconds(0.2f);  // slot 2 is being put away
-    EXPECT_EQ(weapons[4]->get_component<WeaponProbe>()->retracts, 1);
+    EXPECT_EQ(weapons[4]->find_component<WeaponProbe>()->retracts, 1);
     seconds(0.6f);
     EXPECT_EQ(drawn(), 0);
     EXPECT_EQ(selector->currentWeapon, 0);
-    EXPECT_EQ(weapons[0]->get_component<WeaponProbe>()->draws, 1);
+    EXPECT_EQ(weapons[0]->find_component<WeaponProbe>()->draws, 1);
     const int order[] = {1, 2, 0, 1};
     for (int expected : order) {
         seconds(1.5f);
@@ -145,8 +145,8 @@ TEST_F(SelectorTest, TheSwitchAxisWalksTheSlotsBothWaysAndWraps) {
         ++draws[expected * 2];  // slots hold list entries 0, 2 and 4
         EXPECT_EQ(drawn(), expected * 2);
         for (size_t i = 0; i < weapons.size(); ++i) {
-            EXPECT_EQ(weapons[i]->get_component<WeaponProbe>()->draws, draws[i]) << i;
-            EXPECT_EQ(weapons[i]->get_component<WeaponProbe>()->retracts, retracts[i]) << i;
+            EXPECT_EQ(weapons[i]->find_component<WeaponProbe>()->draws, draws[i]) << i;
+            EXPECT_EQ(weapons[i]->find_component<WeaponProbe>()->retracts, retracts[i]) << i;
         }
         // A second turn within the interval does nothing.
         world->input().set_axis("CycleWeapons", direction);

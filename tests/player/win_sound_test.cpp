@@ -21,8 +21,8 @@ TEST(WinSound, TheChimePlaysToItsEndWhileTheWonLevelIsFrozen) {
     world->prefs().set_float("audio", 1);
     world->load_scene_now("vitals_fixture");
     world->step();
-    auto* pc = world->find_with_tag("Player")->get_component<player::playercontroller>();
-    auto* chime = world->find_path("HUD/Win panel")->get_component<AudioSource>();
+    auto* pc = world->first_tagged("Player")->find_component<player::playercontroller>();
+    auto* chime = world->find_path("HUD/Win panel")->find_component<AudioSource>();
     ASSERT_TRUE(chime->clip);
     const float length = chime->clip->length;
     ASSERT_GT(length, 0.5f);

@@ -5,7 +5,7 @@
 namespace {
 
 using weapon_test::Rig;
-using engine::GameObject;
+using engine::Entity;
 
 TEST(GenericShooterTest, AReloadWithAShortReserveTakesWhatIsLeft) {
     Rig rig;
@@ -99,7 +99,7 @@ TEST(GenericShooterTest, NoShotsWhileRunningAndTheModelIsPitched) {
     rig.world->step_frames(60);
     EXPECT_EQ(rig.gun->currentammo, 20);
     EXPECT_FLOAT_EQ(rig.gun->wantedrotation.x, rig.gun->runXrotation);
-    EXPECT_NEAR(rig.gun->game_object().local_euler_angles().x, 20, 0.5f);
+    EXPECT_NEAR(rig.gun->entity().local_euler_angles().x, 20, 0.5f);
     EXPECT_FLOAT_EQ(rig.gun->inaccuracy, rig.gun->spreadNormal);  // stays at the hip
 }
 
@@ -112,7 +112,7 @@ TEST(GenericShooterTest, AimingNarrowsTheSpreadOfTheNextShotAndZooms) {
     EXPECT_FLOAT_EQ(rig.firer->spread, rig.gun->spreadAim);
     rig.world->step_frames(180);
     EXPECT_NEAR(engine::main_camera(*rig.world)->field_of_view, rig.gun->aimFOV, 0.1f);
-    rig.gun->game_object().set_active(false);
+    rig.gun->entity().set_active(false);
     rig.gun->aim1();  // an inactive weapon ignores the aim control
     EXPECT_TRUE(rig.gun->aijm);
 }
@@ -134,9 +134,9 @@ TEST(GenericShooterTest, ShootingStillWorksWhileLoweredForAGrenade) {
 
 TEST(ThrowGrenadeTest, OneThrowAtATimeAndNoGrenadeIfTheThrowerGoesFirst) {
     Rig rig;
-    GameObject* grenade = rig.world->create_template_object("grenade");
+    Entity* grenade = rig.world->create_template_object("grenade");
     grenade->set_tag("Grenade");
-    auto* thrower = rig.thrower->get_component<player::throwgrenade>();
+    auto* thrower = rig.thrower->find_component<player::throwgrenade>();
     thrower->projectile = grenade;
     thrower->ejectdelay = 0.5f;
     rig.thrower->set_active(true);
@@ -144,7 +144,7 @@ TEST(ThrowGrenadeTest, OneThrowAtATimeAndNoGrenadeIfTheThrowerGoesFirst) {
     rig.thrower->send_message("throwstuff");
     rig.thrower->send_message("throwstuff");  // still playing: ignored
     rig.world->step_frames(35);
-    EXPECT_EQ(rig.world->find_all_with_tag("Grenade").size(), 1u);
+    EXPECT_EQ(rig.world->all_tagged("Grenade").size(), 1u);
 
     rig.world->step_frames(30);
     thrower->ejectdelay = 2;  // longer than the throw animation lasts
@@ -153,7 +153,7 @@ TEST(ThrowGrenadeTest, OneThrowAtATimeAndNoGrenadeIfTheThrowerGoesFirst) {
     rig.thrower->set_active(false);
     rig.thrower->set_active(true);
     rig.world->step_frames(120);
-    EXPECT_EQ(rig.world->find_all_with_tag("Grenade").size(), 1u);
+    EXPECT_EQ(rig.world->all_tagged("Grenade").size(), 1u);
 }
 
 }  // namespace
@@ -178,7 +178,7 @@ TEST(GenericShooterSetupTest, AMissingReferenceIsReportedOnceAndTheWeaponStaysUn
         c.break_it(rig);
         rig.world->input().hold_button("Jump");
         rig.settle();
-        rig.gun->game_object().broadcast_message("doNormal");
+        rig.gun->entity().send_down("doNormal");
         rig.world->step_frames(30);
         EXPECT_EQ(rig.gun->currentammo, 20) << c.field;
         EXPECT_EQ(rig.world->log().count(engine::LogLevel::error), 1u) << c.field;

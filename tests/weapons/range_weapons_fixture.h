@@ -21,7 +21,7 @@
 
 namespace range_weapons {
 
-using engine::GameObject;
+using engine::Entity;
 using engine::Vec3;
 
 constexpr float frame_time = 0.02f;
@@ -35,7 +35,7 @@ inline const char* const firearm_names[9] = {"arms@pistol", "arms@pistol2", "arm
 
 struct WeaponRange {
     std::unique_ptr<engine::World> world;
-    GameObject* player = nullptr;
+    Entity* player = nullptr;
     player::playercontroller* pc = nullptr;
     player::weaponselector* selector = nullptr;
 
@@ -49,25 +49,25 @@ struct WeaponRange {
         world->prefs().set_int("thirdweapon", third);
         world->load_scene_now("test_range");
         player = world->find_path(player_path);
-        pc = player->get_component<player::playercontroller>();
-        selector = player->get_component<player::weaponselector>();
+        pc = player->find_component<player::playercontroller>();
+        selector = player->find_component<player::weaponselector>();
     }
 
     void frames(int n) { world->step_frames(n, frame_time); }
     void seconds(float s) { frames(static_cast<int>(std::lround(s / frame_time))); }
     double now() const { return world->time(); }
 
-    GameObject* weapon(const std::string& name) const {
+    Entity* weapon(const std::string& name) const {
         return world->find_path(std::string(holder_path) + "/" + name);
     }
     weapons::genericShooter* gun(const std::string& name) const {
-        return weapon(name)->get_component<weapons::genericShooter>();
+        return weapon(name)->find_component<weapons::genericShooter>();
     }
     engine::HitscanFirer* firer(const std::string& name) const {
-        return gun(name)->rayfirer->get_component<engine::HitscanFirer>();
+        return gun(name)->rayfirer->find_component<engine::HitscanFirer>();
     }
-    GameObject* target(int n) const { return world->find_path("Level/Targets/Target " + std::to_string(n)); }
-    enemies::PlayerStats* stats(int n) const { return target(n)->get_component<enemies::PlayerStats>(); }
+    Entity* target(int n) const { return world->find_path("Level/Targets/Target " + std::to_string(n)); }
+    enemies::PlayerStats* stats(int n) const { return target(n)->find_component<enemies::PlayerStats>(); }
 
     // Puts the player's feet at a place, turned by `yaw` degrees from +z, and lets a frame pass.
     void place(Vec3 feet, float yaw = 0) {

@@ -19,11 +19,11 @@ TEST(RangeWeapons, TheNineFirearmsAreCompleteAndTunedApart) {
     std::set<std::tuple<float, int, int, float, float>> tunings;
     for (int i = 0; i < 9; ++i) {
         SCOPED_TRACE(firearm_names[i]);
-        GameObject* w = r.weapon(firearm_names[i]);
+        Entity* w = r.weapon(firearm_names[i]);
         ASSERT_NE(w, nullptr);
         weapons::genericShooter* g = r.gun(firearm_names[i]);
         ASSERT_NE(g, nullptr);
-        auto* anim = w->get_component<engine::Animation>();
+        auto* anim = w->find_component<engine::Animation>();
         ASSERT_NE(anim, nullptr);
         for (const engine::AnimationClip* c : {g->fireAnim, g->reloadAnim, g->readyAnim, g->hideAnim}) {
             ASSERT_NE(c, nullptr);
@@ -42,14 +42,14 @@ TEST(RangeWeapons, TheNineFirearmsAreCompleteAndTunedApart) {
             EXPECT_GT(s->length, 0.0f);
         }
         ASSERT_TRUE(g->shell);
-        EXPECT_NE(g->shell->get_component<engine::Rigidbody>(), nullptr);
+        EXPECT_NE(g->shell->find_component<engine::Rigidbody>(), nullptr);
         EXPECT_TRUE(g->shellPos && g->clipShell && g->weaponcamera);
         ASSERT_TRUE(g->muzzle);
         EXPECT_FALSE(g->muzzle->active_self());
         ASSERT_TRUE(g->rayfirer && g->recoilCamera && g->grenadethrower);
-        EXPECT_NE(g->rayfirer->get_component<engine::HitscanFirer>(), nullptr);
-        EXPECT_NE(g->recoilCamera->get_component<player::camerarotate>(), nullptr);
-        EXPECT_NE(g->grenadethrower->get_component<player::throwgrenade>(), nullptr);
+        EXPECT_NE(g->rayfirer->find_component<engine::HitscanFirer>(), nullptr);
+        EXPECT_NE(g->recoilCamera->find_component<player::camerarotate>(), nullptr);
+        EXPECT_NE(g->grenadethrower->find_component<player::throwgrenade>(), nullptr);
         EXPECT_EQ(g->player.get(), r.player);
         EXPECT_EQ(g->currentammo, g->ammoToReload);
         EXPECT_EQ(g->projectilecount > 1, std::string(firearm_names[i]) == "arms@shotgun");
@@ -75,8 +75,8 @@ TEST(RangeWeapons, TheFirstWeaponOfTheLoadoutIsDrawnAfterTwoSeconds) {
     r.draw_first_slot();
     for (const char* name : firearm_names)
         EXPECT_EQ(r.weapon(name)->active_self(), std::string(name) == "arms@pistol") << name;
-    EXPECT_EQ(r.world->find_path("HUD/Ammo")->get_component<engine::Text>()->text, "12 / 48");
-    EXPECT_FALSE(r.weapon("arms@pistol")->get_component<engine::Animation>()->is_playing());
+    EXPECT_EQ(r.world->find_path("HUD/Ammo")->find_component<engine::Text>()->text, "12 / 48");
+    EXPECT_FALSE(r.weapon("arms@pistol")->find_component<engine::Animation>()->is_playing());
 }
 
 // Every firearm, drawn from slot 0, fires at the target straight ahead while the trigger is held:
@@ -89,12 +89,12 @@ TEST(RangeWeapons, HoldingTheTriggerShootsTheTargetAtTheWeaponsPace) {
         WeaponRange r(index, 2, 4);
         r.draw_first_slot();
         weapons::genericShooter* g = r.gun(name);
-        ASSERT_TRUE(g->game_object().active_self());
+        ASSERT_TRUE(g->entity().active_self());
         engine::HitscanFirer* firer = r.firer(name);
         enemies::PlayerStats* target = r.stats(4);
         target->health = 100000;
-        engine::Bounds board = r.target(4)->get_component<engine::BoxCollider>()->bounds();
-        GameObject* model = g->game_object().find_child("Model");
+        engine::Bounds board = r.target(4)->find_component<engine::BoxCollider>()->bounds();
+        Entity* model = g->entity().find_child("Model");
 
         r.world->input().hold_button("Jump");
         std::vector<double> shots;
@@ -128,7 +128,7 @@ TEST(RangeWeapons, HoldingTheTriggerShootsTheTargetAtTheWeaponsPace) {
         // The ammunition line follows the weapon in hand: the weapon reports before it shoots and the
         // selector writes the line before the weapon reports, so the line is two frames behind.
         r.frames(2);
-        EXPECT_EQ(r.world->find_path("HUD/Ammo")->get_component<engine::Text>()->text,
+        EXPECT_EQ(r.world->find_path("HUD/Ammo")->find_component<engine::Text>()->text,
                   std::to_string(g->currentammo) + " / " + std::to_string(g->ammo));
     }
 }
@@ -191,7 +191,7 @@ TEST(RangeWeapons, ZmenaDrawsTheNextSlotAndWrapsAround) {
     for (const char* next : order) {
         SCOPED_TRACE(next);
         r.player->send_message("zmena", {}, engine::Require::yes);
-        auto* old_anim = r.weapon(before)->get_component<engine::Animation>();
+        auto* old_anim = r.weapon(before)->find_component<engine::Animation>();
         const std::string hide = r.gun(before)->hideAnim->name;
         const double asked = r.now();
         while (!old_anim->is_playing(hide)) {
@@ -205,10 +205,10 @@ TEST(RangeWeapons, ZmenaDrawsTheNextSlotAndWrapsAround) {
         r.seconds(0.5f);
         EXPECT_FALSE(r.weapon(before)->active_self());
         EXPECT_TRUE(r.weapon(next)->active_self());
-        EXPECT_TRUE(r.weapon(next)->get_component<engine::Animation>()->is_playing(r.gun(next)->readyAnim->name));
+        EXPECT_TRUE(r.weapon(next)->find_component<engine::Animation>()->is_playing(r.gun(next)->readyAnim->name));
         r.frames(2);
         weapons::genericShooter* g = r.gun(next);
-        EXPECT_EQ(r.world->find_path("HUD/Ammo")->get_component<engine::Text>()->text,
+        EXPECT_EQ(r.world->find_path("HUD/Ammo")->find_component<engine::Text>()->text,
                   std::to_string(g->currentammo) + " / " + std::to_string(g->ammo));
         before = next;
     }

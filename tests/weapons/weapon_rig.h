@@ -29,7 +29,7 @@ struct Rig {
     HitscanFirer* firer = nullptr;
     AudioSource* sounds = nullptr;
     AudioSource* shots = nullptr;
-    GameObject* thrower = nullptr;
+    Entity* thrower = nullptr;
     enemies::PlayerStats* target = nullptr;
 
     const AnimationClip* clip(const char* name, float length) {
@@ -44,11 +44,11 @@ struct Rig {
     }
 
     explicit Rig(const char* weapon_name = "arms@pistol") {
-        GameObject* cam = world->create_object("Main Camera");
+        Entity* cam = world->create_object("Main Camera");
         cam->set_tag("MainCamera");
         cam->add_component<Camera>()->field_of_view = 65;
 
-        GameObject* player = world->create_object("Player");
+        Entity* player = world->create_object("Player");
         player->set_tag("Player");
         pc = player->add_component<player::playercontroller>();
         // Only its fields matter here: the weapon reads running and clears canclimb.
@@ -56,13 +56,13 @@ struct Rig {
         selector = player->add_component<player::weaponselector>();
         selector->set_enabled(false);
 
-        GameObject* weapon = world->create_object(weapon_name, player);
+        Entity* weapon = world->create_object(weapon_name, player);
         anim = weapon->add_component<Animation>();
         anim->clips = {clip("fire", 0.22f), clip("reload", 1.0f), clip("ready", 0.3f), clip("hide", 0.3f)};
         anim->awake();
         sounds = weapon->add_component<AudioSource>();
         shots = weapon->add_component<AudioSource>();
-        GameObject* firer_object = world->create_object("firer", weapon);
+        Entity* firer_object = world->create_object("firer", weapon);
         firer = firer_object->add_component<HitscanFirer>();
 
         thrower = world->create_object("thrower", player);
@@ -87,7 +87,7 @@ struct Rig {
         gun->player = player;
         gun->grenadethrower = thrower;
 
-        GameObject* t = world->create_object("target");
+        Entity* t = world->create_object("target");
         t->set_position({0, 0, 10});
         t->add_component<BoxCollider>()->size = {4, 4, 1};
         target = t->add_component<enemies::PlayerStats>();

@@ -30,14 +30,14 @@ protected:
         for (const char* name : {"blast0", "blast1", "blast2", "hit", "boom"})
             world->assets().add<AudioClip>(name).length = 1;
     }
-    GameObject* blast_at(Vec3 p) {
-        GameObject* o = world->create_object("blast");
+    Entity* blast_at(Vec3 p) {
+        Entity* o = world->create_object("blast");
         o->set_position(p);
         o->add_component<AudioSource>();
         return o;
     }
     enemies::PlayerStats* target(const char* name, Vec3 p) {
-        GameObject* o = box(*world, name, p, {1, 1, 1});
+        Entity* o = box(*world, name, p, {1, 1, 1});
         return o->add_component<enemies::PlayerStats>();
     }
     std::unique_ptr<World> world;
@@ -49,13 +49,13 @@ TEST_F(ExplosionTest, FullDamageWithoutFalloffAndAPushForLooseBodies) {
     auto* far_target = target("far", {4, 0, 0});
     far_target->health = 1000;
     auto* outside = target("outside", {9, 0, 0});
-    GameObject* crate = box(*world, "crate", {0, 0, 3}, {1, 1, 1});
+    Entity* crate = box(*world, "crate", {0, 0, 3}, {1, 1, 1});
     Rigidbody* crate_body = body(crate, 1, false);
     world->step();
-    GameObject* b = blast_at({0, 0, 0});
+    Entity* b = blast_at({0, 0, 0});
     auto* e = b->add_component<world::explosionForce>();
     e->explodeSounds = {world->assets().find<AudioClip>("blast0"), world->assets().find<AudioClip>("blast1")};
-    Ref<GameObject> blast(b);
+    Ref<Entity> blast(b);
     world->step();
     EXPECT_FLOAT_EQ(near_target->health, 850);
     EXPECT_FLOAT_EQ(far_target->health, 850);
@@ -63,7 +63,7 @@ TEST_F(ExplosionTest, FullDamageWithoutFalloffAndAPushForLooseBodies) {
     world->step_frames(5);
     EXPECT_GT(crate_body->velocity().z, 0.1f);
     // With two blast sounds the second always plays.
-    AudioSource* src = b->get_component<AudioSource>();
+    AudioSource* src = b->find_component<AudioSource>();
     EXPECT_EQ(src->clip->name, "blast1");
     EXPECT_TRUE(src->is_playing());
     world->step_frames(60 * 5);
@@ -72,9 +72,9 @@ TEST_F(ExplosionTest, FullDamageWithoutFalloffAndAPushForLooseBodies) {
 
 TEST_F(ExplosionTest, TimeoffKeepsTheObject) {
     world->step();
-    GameObject* b = blast_at({0, 0, 0});
+    Entity* b = blast_at({0, 0, 0});
     b->add_component<world::explosionForce>()->Timeoff = true;
-    Ref<GameObject> blast(b);
+    Ref<Entity> blast(b);
     world->step_frames(60 * 6);
     EXPECT_TRUE(blast);
 }
@@ -125,8 +125,8 @@ protected:
         box(*world, "ground", {0, -0.5f, 0}, {50, 1, 50});
         world->step();
     }
-    GameObject* car = nullptr;
-    GameObject* blast = nullptr;
+    Entity* car = nullptr;
+    Entity* blast = nullptr;
     Rigidbody* car_body = nullptr;
     world::explozeAuta* auto_ = nullptr;
 };
@@ -140,18 +140,18 @@ TEST_F(VehicleTest, ThreeHitsOfFortyExplodeItOnceAndItFreezes) {
         EXPECT_EQ(auto_->dead, i >= 2);
     }
     EXPECT_TRUE(car_body->is_kinematic);
-    AudioSource* src = car->get_component<AudioSource>();
+    AudioSource* src = car->find_component<AudioSource>();
     EXPECT_EQ(src->one_shots().size(), 5u);  // four hit sounds and one blast
 }
 
 TEST_F(VehicleTest, StaysPutUntilThePlayerTouchesIt) {
-    GameObject* b = blast_at({3, 0.5f, 0});
+    Entity* b = blast_at({3, 0.5f, 0});
     b->add_component<world::explosionForce>()->power = 5000;
     Vec3 before = car->position();
     world->step_frames(30);
     EXPECT_EQ(car->position(), before);
 
-    GameObject* player = box(*world, "player", {10, 0.5f, 0}, {1, 1, 1});
+    Entity* player = box(*world, "player", {10, 0.5f, 0}, {1, 1, 1});
     player->set_tag("Player");
     body(player, 1, false, true);
     world->step();

@@ -27,9 +27,9 @@ Throw throw_grenade(WeaponRange& r) {
     r.world->input().tap_button("ThrowGrenade");
     for (int i = 0; i < 400 && t.exploded < 0; ++i) {
         r.frames(1);
-        GameObject* grenade = r.world->find_with_tag("Grenade");
+        Entity* grenade = r.world->first_tagged("Grenade");
         if (grenade && t.released < 0) t.released = r.now();
-        if (GameObject* blast = r.world->find_with_tag("Explosion")) {
+        if (Entity* blast = r.world->first_tagged("Explosion")) {
             t.exploded = r.now();
             t.centre = blast->position();
         }
@@ -42,16 +42,16 @@ TEST(RangeGrenade, GoesOffAfterItsFuseAndHurtsEveryTargetInItsRadiusInFull) {
     WeaponRange r;
     r.draw_first_slot();
     r.place({-4, 0, 4});
-    GameObject* thrower = r.gun("arms@pistol")->grenadethrower.get();
+    Entity* thrower = r.gun("arms@pistol")->grenadethrower.get();
     Throw t = throw_grenade(r);
     ASSERT_GT(t.released, 0);
     ASSERT_GT(t.exploded, 0);
     // The fuse starts with the grenade's first frame.
     EXPECT_NEAR(t.exploded - t.released, 3.0, 2.5 * frame_time);
-    const auto* blast = r.world->find_with_tag("Explosion")->get_component<world::explosionForce>();
+    const auto* blast = r.world->first_tagged("Explosion")->find_component<world::explosionForce>();
     int inside = 0, outside = 0;
     for (int n = 1; n <= 4; ++n) {
-        Vec3 nearest = r.target(n)->get_component<engine::BoxCollider>()->closest_point(t.centre);
+        Vec3 nearest = r.target(n)->find_component<engine::BoxCollider>()->closest_point(t.centre);
         SCOPED_TRACE(testing::Message() << "target " << n << " at " << engine::distance(nearest, t.centre)
                                         << " from " << t.centre.x << " " << t.centre.y << " " << t.centre.z);
         float d = engine::distance(nearest, t.centre);
@@ -74,9 +74,9 @@ TEST(RangeGrenade, PushesTheCratesNearIt) {
     WeaponRange r;
     r.draw_first_slot();
     r.place({5, 0, -9.5f});
-    std::vector<std::pair<engine::Ref<GameObject>, Vec3>> crates;
+    std::vector<std::pair<engine::Ref<Entity>, Vec3>> crates;
     for (int n = 1; n <= 4; ++n) {
-        GameObject* c = r.world->find_path("Level/Range/Crate " + std::to_string(n));
+        Entity* c = r.world->find_path("Level/Range/Crate " + std::to_string(n));
         crates.emplace_back(c, c->position());
     }
     Throw t = throw_grenade(r);
@@ -85,7 +85,7 @@ TEST(RangeGrenade, PushesTheCratesNearIt) {
     int pushed = 0;
     for (auto& [crate, before] : crates) {
         ASSERT_TRUE(crate);
-        float from_blast = engine::distance(crate->get_component<engine::BoxCollider>()->closest_point(t.centre), t.centre);
+        float from_blast = engine::distance(crate->find_component<engine::BoxCollider>()->closest_point(t.centre), t.centre);
         float moved = engine::distance(crate->position(), before);
         if (from_blast < 5) pushed += moved > 0.3f;
     }
@@ -93,21 +93,21 @@ TEST(RangeGrenade, PushesTheCratesNearIt) {
 }
 
 struct Car {
-    GameObject* object;
+    Entity* object;
     world::explozeAuta* car;
     engine::Rigidbody* body;
-    GameObject* explosion;
+    Entity* explosion;
 };
 
 Car parked_car(WeaponRange& r) {
-    GameObject* o = r.world->find_path("Level/Vehicles/Parked car");
-    return {o, o->get_component<world::explozeAuta>(), o->get_component<engine::Rigidbody>(),
+    Entity* o = r.world->find_path("Level/Vehicles/Parked car");
+    return {o, o->find_component<world::explozeAuta>(), o->find_component<engine::Rigidbody>(),
             r.world->find_path("Level/Vehicles/Parked car/Explosion")};
 }
 
 // Whether the firer's last shot landed on the car's body.
 bool hit_the_car(const Car& c, const engine::HitscanFirer& firer) {
-    engine::Bounds body = c.object->get_component<engine::BoxCollider>()->bounds();
+    engine::Bounds body = c.object->find_component<engine::BoxCollider>()->bounds();
     body.min = body.min - Vec3{0.01f, 0.01f, 0.01f};
     body.max = body.max + Vec3{0.01f, 0.01f, 0.01f};
     return firer.last_shots()[0].hit && body.contains(firer.last_shots()[0].point);
@@ -121,13 +121,13 @@ TEST(RangeVehicle, TakesHitsThenBlowsUpOnceAndStaysWhereItIs) {
     ASSERT_FALSE(c.explosion->active_self());
     const Vec3 at = c.object->position();
     const engine::Quat turned = c.object->rotation();
-    auto* audio = c.object->get_component<engine::AudioSource>();
+    auto* audio = c.object->find_component<engine::AudioSource>();
     r.place({-16, 0, 4}, 180);  // facing the car's side, out of its blast
     weapons::genericShooter* g = r.gun("arms@pistol");
     engine::HitscanFirer* firer = r.firer("arms@pistol");
     int hits = 0, life = c.car->zivotnost, blasts = 0;
     r.world->input().hold_button("Jump");
-    auto* pitch = r.world->find_path("Level/Player Root/Player/Camera")->get_component<player::camerarotate>();
+    auto* pitch = r.world->find_path("Level/Player Root/Player/Camera")->find_component<player::camerarotate>();
     while (!c.car->dead) {
         int rounds = g->currentammo;
         pitch->rotationY = -3;  // the player holds the sights on the car against the recoil
@@ -165,13 +165,13 @@ TEST(RangeVehicle, HitsPastTheIntRangeHoldItsLifeAtTheBottomOfTheRange) {
     WeaponRange r;
     r.draw_first_slot();
     Car c = parked_car(r);
-    auto* audio = c.object->get_component<engine::AudioSource>();
+    auto* audio = c.object->find_component<engine::AudioSource>();
     r.place({-16, 0, 4}, 180);
     weapons::genericShooter* g = r.gun("arms@pistol");
     engine::HitscanFirer* firer = r.firer("arms@pistol");
     firer->damage = 3e9f;
     auto* pitch = r.world->find_path("Level/Player Root/Player/Camera")
-                      ->get_component<player::camerarotate>();
+                      ->find_component<player::camerarotate>();
     const int expected[] = {100 - std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};
     r.world->input().hold_button("Jump");
     int hits = 0;
@@ -198,9 +198,9 @@ TEST(RangeVehicle, StaysPutInABlastUntilThePlayerHasTouchedIt) {
     Car c = parked_car(r);
     const Vec3 at = c.object->position();
     // A grenade goes off beside the untouched car.
-    GameObject* grenade = r.world->instantiate(*r.world->template_named("grenade"), at + Vec3{0, 0.3f, 2.0f},
+    Entity* grenade = r.world->copy_object(*r.world->template_named("grenade"), at + Vec3{0, 0.3f, 2.0f},
                                                engine::Quat::identity());
-    grenade->get_component<engine::Grenade>()->fuse = 0.1f;
+    grenade->find_component<engine::Grenade>()->fuse = 0.1f;
     r.seconds(1.5f);
     EXPECT_TRUE(c.car->dead);
     EXPECT_EQ(c.object->position(), at);

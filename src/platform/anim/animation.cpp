@@ -91,7 +91,7 @@ const AnimationState* Animation::state(const std::string& name) const {
 void Animation::warn_unknown(const std::string& name) {
     if (std::find(warned_.begin(), warned_.end(), name) != warned_.end()) return;
     warned_.push_back(name);
-    world().log().warning("animation on \"" + game_object().path() + "\" has no clip \"" + name + "\"");
+    world().log().warning("animation on \"" + entity().path() + "\" has no clip \"" + name + "\"");
 }
 
 bool Animation::play(const std::string& name) {
@@ -173,7 +173,7 @@ void Animation::advance(AnimationState& s, float dt) {
             float at = ev.normalized_time * s.length();
             bool crossed = s.speed >= 0 ? (before < at && s.time >= at) || (before == 0 && at == 0)
                                         : (before > at && s.time <= at);
-            if (crossed) game_object().send_message(ev.handler);
+            if (crossed) entity().send_message(ev.handler);
         }
     }
     if (s.fade_rate != 0) {
@@ -220,7 +220,7 @@ void Animation::apply_curves() {
     }
     if (!top) return;
     for (const AnimationCurve& curve : top->clip->curves) {
-        GameObject* target = curve.path.empty() ? &game_object() : game_object().find_child(curve.path);
+        Entity* target = curve.path.empty() ? &entity() : entity().find_child(curve.path);
         if (!target) continue;
         float v = curve.sample(top->time);
         if (curve.property.rfind("position.", 0) == 0) {
@@ -242,7 +242,7 @@ void Animation::presentation_update() {
     if (animate_only_while_visible) {
         // Visibility is as of the last drawn frame: the renderer decides it after this step.
         visible_ = false;
-        for (MeshRenderer* r : game_object().get_components_in_children<MeshRenderer>())
+        for (MeshRenderer* r : entity().find_all_in_children<MeshRenderer>())
             visible_ = visible_ || r->is_visible();
     }
     if (!animate_only_while_visible || visible_) apply_curves();

@@ -34,8 +34,8 @@ void AudioSource::stop() {
     one_shots_.clear();
 }
 
-void AudioSource::play_one_shot(const AudioClip* one_shot, float volume_scale) {
-    if (!one_shot || !is_active_and_enabled()) return;
+void AudioSource::play_once(const AudioClip* one_shot, float volume_scale) {
+    if (!one_shot || !live()) return;
     one_shots_.push_back({one_shot, 0, volume_scale});
 }
 

@@ -30,7 +30,7 @@ public:
     void stop();
     void pause() { paused_ = true; }
     void unpause() { paused_ = false; }
-    void play_one_shot(const AudioClip* one_shot, float volume_scale = 1);
+    void play_once(const AudioClip* one_shot, float volume_scale = 1);
     // Playing while the clip, or any one-shot, has not reached its end.
     bool is_playing() const { return playing_ || !one_shots_.empty(); }
     // Seconds into the clip.

@@ -9,9 +9,9 @@ namespace engine {
 
 namespace {
 
-void collect_sources(GameObject& o, std::vector<AudioSource*>& out) {
-    if (!o.active_in_hierarchy()) return;
-    for (AudioSource* s : o.get_components<AudioSource>()) {
+void collect_sources(Entity& o, std::vector<AudioSource*>& out) {
+    if (!o.active_in_tree()) return;
+    for (AudioSource* s : o.find_components<AudioSource>()) {
         if (s->enabled()) out.push_back(s);
     }
     for (const auto& child : o.children()) collect_sources(*child, out);

@@ -30,7 +30,7 @@ std::string Value::describe() const {
         case ArgType::boolean: return std::get<bool>(data) ? "bool true" : "bool false";
         case ArgType::string: return "string \"" + std::get<std::string>(data) + "\"";
         case ArgType::object: {
-            GameObject* o = std::get<Ref<GameObject>>(data).get();
+            Entity* o = std::get<Ref<Entity>>(data).get();
             return o ? "object \"" + o->path() + "\"" : "empty object reference";
         }
         case ArgType::custom: return "custom value";
@@ -67,7 +67,7 @@ std::string json_kind(const Json& j) {
     }
 }
 
-std::string object_reference_json(const GameObject* object) {
+std::string object_reference_json(const Entity* object) {
     return object ? object->path() : std::string();
 }
 
@@ -117,7 +117,7 @@ void FieldCodec<Color>::read(const Json& j, Color& out, FieldReader&) {
     out = {v[0], v[1], v[2], v[3]};
 }
 
-GameObject* read_object_reference(const Json& j, FieldReader& reader) {
+Entity* read_object_reference(const Json& j, FieldReader& reader) {
     if (j.is_null()) return nullptr;
     if (j.is_string()) {
         if (j.get<std::string>().empty()) return nullptr;
@@ -132,7 +132,7 @@ void FieldCodec<HandlerBinding>::read(const Json& j, HandlerBinding& out, FieldR
     if (!j.is_object() || !j.contains("target") || !j.contains("handler") ||
         !j["handler"].is_string())
         throw FieldError("expected {\"target\": path, \"handler\": name}");
-    GameObject* target = read_object_reference(j["target"], reader);
+    Entity* target = read_object_reference(j["target"], reader);
     std::string handler = j["handler"].get<std::string>();
     if (!target) throw FieldError("handler binding without a target");
     bool found = false;
@@ -177,9 +177,9 @@ bool value_to_arg(const Value& v, std::string& out) {
     return true;
 }
 
-bool value_to_arg(const Value& v, Ref<GameObject>& out) {
+bool value_to_arg(const Value& v, Ref<Entity>& out) {
     if (v.type() != ArgType::object) return false;
-    out = std::get<Ref<GameObject>>(v.data);
+    out = std::get<Ref<Entity>>(v.data);
     return true;
 }
 

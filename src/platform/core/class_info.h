@@ -35,8 +35,8 @@ struct FieldError : std::runtime_error {
 class FieldReader {
 public:
     virtual ~FieldReader() = default;
-    virtual GameObject* object_at(const std::string& path) = 0;
-    virtual GameObject* template_named(const std::string& name) = 0;
+    virtual Entity* object_at(const std::string& path) = 0;
+    virtual Entity* template_named(const std::string& name) = 0;
     virtual const Asset* asset_named(AssetKind kind, const std::string& name) = 0;
 };
 
@@ -53,7 +53,7 @@ struct CopyMap {
 
 // A UI element's binding of an event to a handler of a component on a target object.
 struct HandlerBinding {
-    Ref<GameObject> target;
+    Ref<Entity> target;
     std::string handler;
     bool operator==(const HandlerBinding&) const = default;
 };
@@ -62,7 +62,7 @@ template <class T, class = void>
 struct FieldCodec;
 
 std::string json_kind(const Json& j);
-std::string object_reference_json(const GameObject* object);
+std::string object_reference_json(const Entity* object);
 
 #define ENGINE_SIMPLE_CODEC(Type, Name, Check, Convert)                               \
     template <>                                                                        \
@@ -127,17 +127,17 @@ struct FieldCodec<Color> {
     static void copy(const Color& from, Color& to, const CopyMap&) { to = from; }
 };
 
-GameObject* read_object_reference(const Json& j, FieldReader& reader);
+Entity* read_object_reference(const Json& j, FieldReader& reader);
 
 template <>
-struct FieldCodec<Ref<GameObject>> {
+struct FieldCodec<Ref<Entity>> {
     static std::string type_name() { return "object reference"; }
     // A path inside the file ("Level/Player"), {"template": name}, or null.
-    static void read(const Json& j, Ref<GameObject>& out, FieldReader& reader) {
+    static void read(const Json& j, Ref<Entity>& out, FieldReader& reader) {
         out = read_object_reference(j, reader);
     }
-    static Json write(const Ref<GameObject>& v) { return object_reference_json(v.get()); }
-    static void copy(const Ref<GameObject>& from, Ref<GameObject>& to, const CopyMap& map) {
+    static Json write(const Ref<Entity>& v) { return object_reference_json(v.get()); }
+    static void copy(const Ref<Entity>& from, Ref<Entity>& to, const CopyMap& map) {
         to = map.remap(from.get());
     }
 };
@@ -153,19 +153,19 @@ template <class T>
 struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
     static std::string type_name() { return "reference to " + component_label<T>(); }
     static void read(const Json& j, Ref<T>& out, FieldReader& reader) {
-        GameObject* object = read_object_reference(j, reader);
+        Entity* object = read_object_reference(j, reader);
         if (!object) {
             out = nullptr;
             return;
         }
-        T* component = object->get_component<T>();
+        T* component = object->find_component<T>();
         if (!component) {
             throw FieldError("object \"" + object->path() + "\" has no " + component_label<T>());
         }
         out = component;
     }
     static Json write(const Ref<T>& v) {
-        return object_reference_json(v ? &v->game_object() : nullptr);
+        return object_reference_json(v ? &v->entity() : nullptr);
     }
     static void copy(const Ref<T>& from, Ref<T>& to, const CopyMap& map) {
         to = map.remap(from.get());
@@ -278,7 +278,7 @@ bool value_to_arg(const Value& v, int& out);
 bool value_to_arg(const Value& v, float& out);
 bool value_to_arg(const Value& v, bool& out);
 bool value_to_arg(const Value& v, std::string& out);
-bool value_to_arg(const Value& v, Ref<GameObject>& out);
+bool value_to_arg(const Value& v, Ref<Entity>& out);
 template <class T>
 bool value_to_arg(const Value& v, T& out) {
     if (const auto* any = std::get_if<std::any>(&v.data)) {
@@ -297,7 +297,7 @@ constexpr ArgType arg_type_of() {
     else if constexpr (std::is_same_v<T, float>) return ArgType::floating;
     else if constexpr (std::is_same_v<T, bool>) return ArgType::boolean;
     else if constexpr (std::is_same_v<T, std::string>) return ArgType::string;
-    else if constexpr (std::is_same_v<T, Ref<GameObject>>) return ArgType::object;
+    else if constexpr (std::is_same_v<T, Ref<Entity>>) return ArgType::object;
     else return ArgType::custom;
 }
 

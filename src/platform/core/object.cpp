@@ -19,23 +19,23 @@ void Component::set_enabled(bool enabled) {
     owner_->world().refresh_component(*this);
 }
 
-bool Component::is_active_and_enabled() const {
-    return enabled_ && !destroyed_ && owner_->active_in_hierarchy();
+bool Component::live() const {
+    return enabled_ && !destroyed_ && owner_->active_in_tree();
 }
 
-void Component::invoke(std::string_view handler, float delay) {
+void Component::call_later(std::string_view handler, float delay) {
     world().schedule_call(*this, handler, delay, -1.0f);
 }
 
-void Component::invoke_repeating(std::string_view handler, float delay, float rate) {
+void Component::call_repeatedly(std::string_view handler, float delay, float rate) {
     world().schedule_call(*this, handler, delay, std::max(rate, 0.0f));
 }
 
-void Component::cancel_invoke(std::string_view handler) { world().cancel_calls(*this, handler); }
+void Component::cancel_calls(std::string_view handler) { world().cancel_calls(*this, handler); }
 
-void Component::cancel_invoke() { world().cancel_calls(*this, std::nullopt); }
+void Component::cancel_calls() { world().cancel_calls(*this, std::nullopt); }
 
-bool Component::is_invoking(std::string_view handler) const {
+bool Component::call_pending(std::string_view handler) const {
     return world().call_pending(*this, handler);
 }
 
@@ -45,32 +45,32 @@ RoutineHandle Component::start_routine(Routine routine) {
 
 void Component::stop_all_routines() { world().stop_routines(*this); }
 
-GameObject::GameObject(World& world, std::string name) : world_(&world), name_(std::move(name)) {}
+Entity::Entity(World& world, std::string name) : world_(&world), name_(std::move(name)) {}
 
-GameObject::~GameObject() = default;
+Entity::~Entity() = default;
 
-void GameObject::set_active(bool active) {
+void Entity::set_active(bool active) {
     if (active_self_ == active) return;
     active_self_ = active;
     world_->refresh_activation(*this);
 }
 
-GameObject* GameObject::root() {
-    GameObject* o = this;
+Entity* Entity::root() {
+    Entity* o = this;
     while (o->parent_) o = o->parent_;
     return o;
 }
 
-GameObject* GameObject::child(size_t index) const {
+Entity* Entity::child(size_t index) const {
     return index < children_.size() ? children_[index].get() : nullptr;
 }
 
-GameObject* GameObject::find_child(std::string_view path) const {
-    const GameObject* current = this;
+Entity* Entity::find_child(std::string_view path) const {
+    const Entity* current = this;
     while (!path.empty()) {
         size_t slash = path.find('/');
         std::string_view part = path.substr(0, slash);
-        const GameObject* next = nullptr;
+        const Entity* next = nullptr;
         for (const auto& c : current->children_) {
             if (c->name_ == part) {
                 next = c.get();
@@ -81,17 +81,17 @@ GameObject* GameObject::find_child(std::string_view path) const {
         current = next;
         path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
     }
-    return const_cast<GameObject*>(current);
+    return const_cast<Entity*>(current);
 }
 
-bool GameObject::is_child_of(const GameObject* ancestor) const {
-    for (const GameObject* o = this; o; o = o->parent_) {
+bool Entity::is_child_of(const Entity* ancestor) const {
+    for (const Entity* o = this; o; o = o->parent_) {
         if (o == ancestor) return true;
     }
     return false;
 }
 
-size_t GameObject::sibling_index() const {
+size_t Entity::sibling_index() const {
     const auto& list = parent_ ? parent_->children_ : world_->roots();
     for (size_t i = 0; i < list.size(); ++i) {
         if (list[i].get() == this) return i;
@@ -99,52 +99,52 @@ size_t GameObject::sibling_index() const {
     return 0;
 }
 
-std::string GameObject::path() const {
+std::string Entity::path() const {
     return parent_ ? parent_->path() + "/" + name_ : name_;
 }
 
-Vec3 GameObject::position() const {
+Vec3 Entity::position() const {
     return parent_ ? parent_->transform_point(local_position_) : local_position_;
 }
 
-Quat GameObject::rotation() const {
+Quat Entity::rotation() const {
     return parent_ ? (parent_->rotation() * local_rotation_).normalized() : local_rotation_;
 }
 
-Vec3 GameObject::lossy_scale() const {
-    return parent_ ? scale(parent_->lossy_scale(), local_scale_) : local_scale_;
+Vec3 Entity::world_scale() const {
+    return parent_ ? scale(parent_->world_scale(), local_scale_) : local_scale_;
 }
 
-void GameObject::set_position(Vec3 p) {
+void Entity::set_position(Vec3 p) {
     local_position_ = parent_ ? parent_->inverse_transform_point(p) : p;
 }
 
-void GameObject::set_rotation(Quat q) {
+void Entity::set_rotation(Quat q) {
     local_rotation_ = parent_ ? (parent_->rotation().inverse() * q).normalized() : q.normalized();
 }
 
-void GameObject::set_position_and_rotation(Vec3 p, Quat q) {
+void Entity::set_position_and_rotation(Vec3 p, Quat q) {
     set_position(p);
     set_rotation(q);
 }
 
-Vec3 GameObject::transform_point(Vec3 local) const {
-    return position() + rotation() * scale(lossy_scale(), local);
+Vec3 Entity::transform_point(Vec3 local) const {
+    return position() + rotation() * scale(world_scale(), local);
 }
 
-Vec3 GameObject::inverse_transform_point(Vec3 world_point) const {
-    Vec3 s = lossy_scale();
+Vec3 Entity::inverse_transform_point(Vec3 world_point) const {
+    Vec3 s = world_scale();
     Vec3 p = rotation().inverse() * (world_point - position());
     auto safe_div = [](float a, float b) { return b == 0.0f ? 0.0f : a / b; };
     return {safe_div(p.x, s.x), safe_div(p.y, s.y), safe_div(p.z, s.z)};
 }
 
-void GameObject::look_at(Vec3 target, Vec3 up_axis) {
+void Entity::look_at(Vec3 target, Vec3 up_axis) {
     Vec3 d = target - position();
     if (d.length_squared() > 0.0f) set_rotation(Quat::look_rotation(d, up_axis));
 }
 
-void GameObject::set_parent(GameObject* new_parent, bool keep_world_transform) {
+void Entity::set_parent(Entity* new_parent, bool keep_world_transform) {
     if (new_parent == parent_) return;
     assert(!new_parent || !new_parent->is_child_of(this));
     if (new_parent && new_parent->is_child_of(this)) return;
@@ -152,7 +152,7 @@ void GameObject::set_parent(GameObject* new_parent, bool keep_world_transform) {
     Quat q = rotation();
     auto& from = parent_ ? parent_->children_ : world_->roots_;
     auto it = std::find_if(from.begin(), from.end(), [this](auto& o) { return o.get() == this; });
-    std::unique_ptr<GameObject> self = std::move(*it);
+    std::unique_ptr<Entity> self = std::move(*it);
     from.erase(it);
     parent_ = new_parent;
     auto& to = parent_ ? parent_->children_ : world_->roots_;
@@ -162,14 +162,14 @@ void GameObject::set_parent(GameObject* new_parent, bool keep_world_transform) {
         set_rotation(q);
     }
     if (parent_ && parent_->template_) {
-        std::vector<GameObject*> tree;
+        std::vector<Entity*> tree;
         collect_children(tree, true);
-        for (GameObject* o : tree) o->template_ = true;
+        for (Entity* o : tree) o->template_ = true;
     }
     if (!template_) world_->refresh_activation(*this);
 }
 
-Component* GameObject::add_component(std::string_view class_name) {
+Component* Entity::add_component(std::string_view class_name) {
     const ClassInfo* info = world_->registry().find(class_name);
     if (!info) return nullptr;
     auto component = info->create();
@@ -178,7 +178,7 @@ Component* GameObject::add_component(std::string_view class_name) {
     return raw;
 }
 
-void GameObject::attach_component(std::unique_ptr<Component> component, const ClassInfo& info) {
+void Entity::attach_component(std::unique_ptr<Component> component, const ClassInfo& info) {
     component->owner_ = this;
     component->info_ = &info;
     Component& c = *component;
@@ -186,20 +186,20 @@ void GameObject::attach_component(std::unique_ptr<Component> component, const Cl
     world_->component_added(c);
 }
 
-Component* GameObject::get_component(std::string_view class_name) const {
+Component* Entity::find_component(std::string_view class_name) const {
     for (const auto& c : components_) {
         if (!c->destroyed_ && c->info_->name == class_name) return c.get();
     }
     return nullptr;
 }
 
-void GameObject::collect_children(std::vector<GameObject*>& out, bool include_inactive) const {
+void Entity::collect_children(std::vector<Entity*>& out, bool include_inactive) const {
     if (!include_inactive && !active_in_hierarchy_) return;
-    out.push_back(const_cast<GameObject*>(this));
+    out.push_back(const_cast<Entity*>(this));
     for (const auto& c : children_) c->collect_children(out, include_inactive);
 }
 
-bool GameObject::deliver(std::string_view name, const Value& arg) {
+bool Entity::deliver(std::string_view name, const Value& arg) {
     bool received = false;
     // Handlers may add components; walk by index over the components present now.
     size_t count = components_.size();
@@ -212,33 +212,33 @@ bool GameObject::deliver(std::string_view name, const Value& arg) {
     return received;
 }
 
-static void report_missing(World& world, std::string_view name, const GameObject& target) {
+static void report_missing(World& world, std::string_view name, const Entity& target) {
     world.log().error("message \"" + std::string(name) + "\" has no receiver on \"" +
                       target.path() + "\"");
 }
 
-bool GameObject::send_message(std::string_view name, const Value& arg, Require require) {
+bool Entity::send_message(std::string_view name, const Value& arg, Require require) {
     bool received = active_in_hierarchy_ && deliver(name, arg);
     if (!received && require == Require::yes) report_missing(*world_, name, *this);
     return received;
 }
 
-bool GameObject::send_message_upwards(std::string_view name, const Value& arg, Require require) {
+bool Entity::send_up(std::string_view name, const Value& arg, Require require) {
     bool received = false;
-    for (GameObject* o = this; o; o = o->parent_) {
+    for (Entity* o = this; o; o = o->parent_) {
         if (o->active_in_hierarchy_ && o->deliver(name, arg)) received = true;
     }
     if (!received && require == Require::yes) report_missing(*world_, name, *this);
     return received;
 }
 
-bool GameObject::broadcast_message(std::string_view name, const Value& arg, Require require) {
-    std::vector<GameObject*> objects;
+bool Entity::send_down(std::string_view name, const Value& arg, Require require) {
+    std::vector<Entity*> objects;
     collect_children(objects, false);
-    std::vector<Ref<GameObject>> refs(objects.begin(), objects.end());
+    std::vector<Ref<Entity>> refs(objects.begin(), objects.end());
     bool received = false;
     for (auto& r : refs) {
-        if (GameObject* o = r.get(); o && o->active_in_hierarchy_ && o->deliver(name, arg)) {
+        if (Entity* o = r.get(); o && o->active_in_hierarchy_ && o->deliver(name, arg)) {
             received = true;
         }
     }

@@ -14,7 +14,7 @@
 namespace engine {
 
 class World;
-class GameObject;
+class Entity;
 struct ClassInfo;
 class Collider;
 struct Collision;
@@ -29,14 +29,14 @@ class Component : public Object {
 public:
     ~Component() override = default;
 
-    GameObject& game_object() const { return *owner_; }
+    Entity& entity() const { return *owner_; }
     World& world() const;
     const ClassInfo& class_info() const { return *info_; }
     const std::string& class_name() const;
 
     bool enabled() const { return enabled_; }
     void set_enabled(bool enabled);
-    bool is_active_and_enabled() const;
+    bool live() const;
 
     // Life cycle hooks.
     virtual void awake() {}
@@ -55,11 +55,11 @@ public:
     virtual void on_destroy() {}
 
     // Timed calls by handler name, on scaled time; they belong to this component.
-    void invoke(std::string_view handler, float delay);
-    void invoke_repeating(std::string_view handler, float delay, float rate);
-    void cancel_invoke(std::string_view handler);
-    void cancel_invoke();
-    bool is_invoking(std::string_view handler) const;
+    void call_later(std::string_view handler, float delay);
+    void call_repeatedly(std::string_view handler, float delay, float rate);
+    void cancel_calls(std::string_view handler);
+    void cancel_calls();
+    bool call_pending(std::string_view handler) const;
 
     // Resumable routines: run to their first wait now, then resume from the engine loop; they
     // stop when this object is deactivated or destroyed.
@@ -68,8 +68,8 @@ public:
 
 private:
     friend class World;
-    friend class GameObject;
-    GameObject* owner_ = nullptr;
+    friend class Entity;
+    Entity* owner_ = nullptr;
     const ClassInfo* info_ = nullptr;
     bool enabled_ = true;
     bool awoken_ = false;
@@ -81,10 +81,10 @@ private:
     int slots_[4] = {-1, -1, -1, -1};
 };
 
-class GameObject : public Object {
+class Entity : public Object {
 public:
-    GameObject(World& world, std::string name);
-    ~GameObject() override;
+    Entity(World& world, std::string name);
+    ~Entity() override;
 
     World& world() const { return *world_; }
 
@@ -92,12 +92,12 @@ public:
     void set_name(std::string name) { name_ = std::move(name); }
     const std::string& tag() const { return tag_; }
     void set_tag(std::string tag) { tag_ = std::move(tag); }
-    bool compare_tag(std::string_view tag) const { return tag_ == tag; }
+    bool has_tag(std::string_view tag) const { return tag_ == tag; }
     int layer() const { return layer_; }
     void set_layer(int layer) { layer_ = layer; }
 
     bool active_self() const { return active_self_; }
-    bool active_in_hierarchy() const { return active_in_hierarchy_; }
+    bool active_in_tree() const { return active_in_hierarchy_; }
     void set_active(bool active);
     bool is_template() const { return template_; }
     bool destroy_pending() const { return destroy_pending_; }
@@ -105,18 +105,18 @@ public:
     bool persistent() const { return persistent_; }
     // The root of the copy (of a template or another object) that made this object, itself for
     // that root; null for an object that was not made by a copy.
-    GameObject* copy_root() const { return copy_root_.get(); }
+    Entity* copy_root() const { return copy_root_.get(); }
 
     // Tree.
-    GameObject* parent() const { return parent_; }
-    GameObject* root();
-    void set_parent(GameObject* parent, bool keep_world_transform = true);
+    Entity* parent() const { return parent_; }
+    Entity* root();
+    void set_parent(Entity* parent, bool keep_world_transform = true);
     size_t child_count() const { return children_.size(); }
-    GameObject* child(size_t index) const;
-    const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
+    Entity* child(size_t index) const;
+    const std::vector<std::unique_ptr<Entity>>& children() const { return children_; }
     // Child by name or by a path of names separated by '/'; inactive children included.
-    GameObject* find_child(std::string_view path) const;
-    bool is_child_of(const GameObject* ancestor) const;
+    Entity* find_child(std::string_view path) const;
+    bool is_child_of(const Entity* ancestor) const;
     size_t sibling_index() const;
     // Path of names from the scene root, e.g. "Level/Player/Camera".
     std::string path() const;
@@ -133,7 +133,7 @@ public:
 
     Vec3 position() const;
     Quat rotation() const;
-    Vec3 lossy_scale() const;
+    Vec3 world_scale() const;
     void set_position(Vec3 p);
     void set_rotation(Quat q);
     Vec3 euler_angles() const { return rotation().euler_angles(); }
@@ -157,31 +157,31 @@ public:
     T* add_component(Args&&... args);
     Component* add_component(std::string_view class_name);
     template <class T>
-    T* get_component() const;
+    T* find_component() const;
     template <class T>
-    std::vector<T*> get_components() const;
+    std::vector<T*> find_components() const;
     // This object first, then its descendants depth-first; inactive ones only when asked.
     template <class T>
-    T* get_component_in_children(bool include_inactive = false) const;
+    T* find_in_children(bool include_inactive = false) const;
     template <class T>
-    std::vector<T*> get_components_in_children(bool include_inactive = false) const;
+    std::vector<T*> find_all_in_children(bool include_inactive = false) const;
     // This object first, then each parent up to the root.
     template <class T>
-    T* get_component_in_parent() const;
-    Component* get_component(std::string_view class_name) const;
+    T* find_in_parents() const;
+    Component* find_component(std::string_view class_name) const;
 
     // Named messages to the handlers of this object's components. Returns whether any handler
     // received it; a required message without receiver is logged as an error.
     bool send_message(std::string_view name, const Value& arg = {}, Require require = Require::no);
-    bool send_message_upwards(std::string_view name, const Value& arg = {},
+    bool send_up(std::string_view name, const Value& arg = {},
                               Require require = Require::no);
-    bool broadcast_message(std::string_view name, const Value& arg = {},
+    bool send_down(std::string_view name, const Value& arg = {},
                            Require require = Require::no);
 
 private:
     friend class World;
     void attach_component(std::unique_ptr<Component> component, const ClassInfo& info);
-    void collect_children(std::vector<GameObject*>& out, bool include_inactive) const;
+    void collect_children(std::vector<Entity*>& out, bool include_inactive) const;
     bool deliver(std::string_view name, const Value& arg);
 
     World* world_;
@@ -193,9 +193,9 @@ private:
     bool template_ = false;
     bool destroy_pending_ = false;
     bool persistent_ = false;
-    GameObject* parent_ = nullptr;
-    Ref<GameObject> copy_root_;
-    std::vector<std::unique_ptr<GameObject>> children_;
+    Entity* parent_ = nullptr;
+    Ref<Entity> copy_root_;
+    std::vector<std::unique_ptr<Entity>> children_;
     std::vector<std::unique_ptr<Component>> components_;
     Vec3 local_position_;
     Quat local_rotation_;
@@ -204,19 +204,19 @@ private:
 
 // The object at a path of names ("Level/Player/Camera") among some roots; null when none.
 template <class Roots>
-GameObject* find_path_in(const Roots& roots, std::string_view path) {
+Entity* find_path_in(const Roots& roots, std::string_view path) {
     size_t slash = path.find('/');
     std::string_view head = path.substr(0, slash);
     for (const auto& root : roots) {
         if (root->name() != head) continue;
         if (slash == std::string_view::npos) return &*root;
-        if (GameObject* o = root->find_child(path.substr(slash + 1))) return o;
+        if (Entity* o = root->find_child(path.substr(slash + 1))) return o;
     }
     return nullptr;
 }
 
 template <class T>
-T* GameObject::get_component() const {
+T* Entity::find_component() const {
     for (const auto& c : components_) {
         if (c->destroyed_) continue;
         if (auto* t = dynamic_cast<T*>(c.get())) return t;
@@ -225,7 +225,7 @@ T* GameObject::get_component() const {
 }
 
 template <class T>
-std::vector<T*> GameObject::get_components() const {
+std::vector<T*> Entity::find_components() const {
     std::vector<T*> out;
     for (const auto& c : components_) {
         if (c->destroyed_) continue;
@@ -235,30 +235,30 @@ std::vector<T*> GameObject::get_components() const {
 }
 
 template <class T>
-T* GameObject::get_component_in_children(bool include_inactive) const {
-    std::vector<GameObject*> objects;
+T* Entity::find_in_children(bool include_inactive) const {
+    std::vector<Entity*> objects;
     collect_children(objects, include_inactive);
-    for (GameObject* o : objects) {
-        if (T* t = o->get_component<T>()) return t;
+    for (Entity* o : objects) {
+        if (T* t = o->find_component<T>()) return t;
     }
     return nullptr;
 }
 
 template <class T>
-std::vector<T*> GameObject::get_components_in_children(bool include_inactive) const {
-    std::vector<GameObject*> objects;
+std::vector<T*> Entity::find_all_in_children(bool include_inactive) const {
+    std::vector<Entity*> objects;
     collect_children(objects, include_inactive);
     std::vector<T*> out;
-    for (GameObject* o : objects) {
-        for (T* t : o->get_components<T>()) out.push_back(t);
+    for (Entity* o : objects) {
+        for (T* t : o->find_components<T>()) out.push_back(t);
     }
     return out;
 }
 
 template <class T>
-T* GameObject::get_component_in_parent() const {
-    for (const GameObject* o = this; o; o = o->parent_) {
-        if (T* t = o->get_component<T>()) return t;
+T* Entity::find_in_parents() const {
+    for (const Entity* o = this; o; o = o->parent_) {
+        if (T* t = o->find_component<T>()) return t;
     }
     return nullptr;
 }

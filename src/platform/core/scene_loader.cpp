@@ -46,9 +46,9 @@ std::optional<float> float_of(const Json& j) {
 }
 
 // How many levels an object tree spans, itself included; walked without recursion.
-int tree_height(const GameObject& top) {
+int tree_height(const Entity& top) {
     int height = 0;
-    std::vector<std::pair<const GameObject*, int>> stack{{&top, 1}};
+    std::vector<std::pair<const Entity*, int>> stack{{&top, 1}};
     while (!stack.empty()) {
         auto [o, depth] = stack.back();
         stack.pop_back();
@@ -67,7 +67,7 @@ public:
     Loader(World& world, std::filesystem::path file, bool as_template)
         : world_(world), file_(std::move(file)), as_template_(as_template) {}
 
-    std::vector<GameObject*> build(const Json& scene, const std::function<void()>& before_activation = {}) {
+    std::vector<Entity*> build(const Json& scene, const std::function<void()>& before_activation = {}) {
         const Json* objects = &scene;
         if (scene.is_object()) {
             for (auto& [key, value] : scene.items()) {
@@ -84,7 +84,7 @@ public:
         } catch (...) {
             // Every root is recorded as soon as it exists, so a half-built one goes too.
             for (auto it = roots_.rbegin(); it != roots_.rend(); ++it)
-                world_.destroy_immediate(*it);
+                world_.destroy_at_once(*it);
             roots_.clear();
             world_.end_staging({});
             throw;
@@ -94,14 +94,14 @@ public:
         return roots_;
     }
 
-    GameObject* object_at(const std::string& path) override {
-        if (GameObject* o = find_path_in(roots_, path)) return o;
+    Entity* object_at(const std::string& path) override {
+        if (Entity* o = find_path_in(roots_, path)) return o;
         throw FieldError("no object at path \"" + path + "\" in this file");
     }
 
-    GameObject* template_named(const std::string& name) override {
+    Entity* template_named(const std::string& name) override {
         try {
-            GameObject* t = world_.template_named(name);
+            Entity* t = world_.template_named(name);
             if (!t) throw FieldError("unknown template \"" + name + "\"");
             return t;
         } catch (const SceneError& e) {
@@ -144,10 +144,10 @@ private:
     // `depth` is the level the new object takes below its root (1 for a root). The recursion
     // keeps its frame small and holds a level of the world's loading budget, which templates
     // that load meanwhile share, so nested files together cannot run it deep.
-    GameObject* build_object(const Json& entry, GameObject* parent, int depth) {
+    Entity* build_object(const Json& entry, Entity* parent, int depth) {
         LoadingLevel level(world_);
         if (level.too_deep()) fail_too_deep(where_under(parent));
-        GameObject* object = make_object(entry, parent, depth);
+        Entity* object = make_object(entry, parent, depth);
         read_object(entry, *object);
         if (entry.contains("children")) {
             const Json& children = entry["children"];
@@ -167,22 +167,22 @@ private:
         int level_;
     };
 
-    static std::string object_where(const GameObject& object) {
+    static std::string object_where(const Entity& object) {
         return "object \"" + object.path() + "\"";
     }
-    static std::string where_under(const GameObject* parent) {
+    static std::string where_under(const Entity* parent) {
         return "object under \"" + (parent ? parent->path() : std::string("(root)")) + "\"";
     }
 
     // The object of an entry, new or copied from a template, before its own keys are read.
-    GameObject* make_object(const Json& entry, GameObject* parent, int depth) {
+    Entity* make_object(const Json& entry, Entity* parent, int depth) {
         std::string where = where_under(parent);
         if (!entry.is_object()) fail(where, "an object entry must be a JSON object");
         for (auto& [key, value] : entry.items()) {
             if (std::find(std::begin(object_keys), std::end(object_keys), key) == std::end(object_keys))
                 fail(where, "unknown key \"" + key + "\"");
         }
-        GameObject* object = nullptr;
+        Entity* object = nullptr;
         if (entry.contains("instance")) {
             object = instance(entry, parent, where, depth);
         } else {
@@ -197,7 +197,7 @@ private:
         return object;
     }
 
-    void read_object(const Json& entry, GameObject& object) {
+    void read_object(const Json& entry, Entity& object) {
         std::string where = object_where(object);
         if (entry.contains("name")) {
             if (!entry["name"].is_string()) fail(where, "\"name\" must be a string");
@@ -218,7 +218,7 @@ private:
         }
         if (entry.contains("persistent")) {
             if (!entry["persistent"].is_boolean()) fail(where, "\"persistent\" must be true or false");
-            if (entry["persistent"].get<bool>()) world_.dont_destroy_on_load(&object);
+            if (entry["persistent"].get<bool>()) world_.keep_across_scenes(&object);
         }
         if (entry.contains("position"))
             object.set_local_position(vec3(entry["position"], "position", *this, where));
@@ -232,24 +232,24 @@ private:
 
     // A copy of a template: in the scene, or in the template store when this file is a template
     // (its root then becomes a template of its own, never a scene object).
-    GameObject* instance(const Json& entry, GameObject* parent, const std::string& where,
+    Entity* instance(const Json& entry, Entity* parent, const std::string& where,
                          int depth) {
         if (!entry["instance"].is_string()) fail(where, "\"instance\" must be a template name");
         std::string name = entry["instance"].get<std::string>();
-        GameObject* original = nullptr;
+        Entity* original = nullptr;
         try {
             original = template_named(name);
         } catch (const FieldError& e) {
             fail(where, e.what());
         }
         if (depth - 1 + tree_height(*original) > max_object_depth) fail_too_deep(where);
-        GameObject* copy = as_template_ ? world_.copy_template(*original, parent)
-                                        : world_.instantiate(*original, parent);
+        Entity* copy = as_template_ ? world_.copy_template(*original, parent)
+                                        : world_.copy_object(*original, parent);
         if (parent) copy->set_local_position(original->local_position());
         return copy;
     }
 
-    void add_components(const Json& list, GameObject& object, const std::string& where) {
+    void add_components(const Json& list, Entity& object, const std::string& where) {
         if (!list.is_array()) fail(where, "\"components\" must be a list");
         for (const Json& entry : list) {
             if (!entry.is_object() || !entry.contains("class") || !entry["class"].is_string())
@@ -274,15 +274,15 @@ private:
 
     // Field values for components an instance brought with it: {"Class": {"field": value}} for
     // the instance's own object, {"Child/Path/Class": {...}} for an object inside it.
-    void add_overrides(const Json& overrides, GameObject& object, const std::string& where) {
+    void add_overrides(const Json& overrides, Entity& object, const std::string& where) {
         if (!overrides.is_object()) fail(where, "\"overrides\" must map class names to fields");
         for (auto& [key, fields] : overrides.items()) {
             size_t slash = key.rfind('/');
             std::string cls = slash == std::string::npos ? key : key.substr(slash + 1);
-            GameObject* target = &object;
+            Entity* target = &object;
             if (slash != std::string::npos) target = object.find_child(key.substr(0, slash));
             if (!target) fail(where, "no object \"" + key.substr(0, slash) + "\" to override");
-            Component* c = target->get_component(cls);
+            Component* c = target->find_component(cls);
             if (!c) fail(where, "no component \"" + key + "\" to override");
             if (!fields.is_object()) fail(where + ": " + key, "overrides must be an object");
             pending_.push_back({c, &fields, where});
@@ -309,27 +309,27 @@ private:
     World& world_;
     std::filesystem::path file_;
     bool as_template_;
-    std::vector<GameObject*> roots_;
+    std::vector<Entity*> roots_;
     std::vector<PendingFields> pending_;
 };
 
 }  // namespace
 
-std::vector<GameObject*> instantiate_scene_json(World& world, const Json& scene,
+std::vector<Entity*> instantiate_scene_json(World& world, const Json& scene,
                                                 const std::filesystem::path& source,
                                                 const std::function<void()>& before_activation) {
     Loader loader(world, source, false);
     return loader.build(scene, before_activation);
 }
 
-GameObject* load_template_file(World& world, const std::filesystem::path& file) {
+Entity* load_template_file(World& world, const std::filesystem::path& file) {
     return build_template_json(world, read_json_file(file), file);
 }
 
-GameObject* build_template_json(World& world, const Json& data,
+Entity* build_template_json(World& world, const Json& data,
                                 const std::filesystem::path& source) {
     Loader loader(world, source, true);
-    std::vector<GameObject*> roots = loader.build(Json::array({data}));
+    std::vector<Entity*> roots = loader.build(Json::array({data}));
     return roots.front();
 }
 

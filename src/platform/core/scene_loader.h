@@ -27,14 +27,14 @@ Json read_json_file(const std::filesystem::path& file);
 // Builds the objects of a parsed scene as scene roots and activates them. `before_activation`
 // runs once every object is built and every field is read, just before the new objects wake up.
 // On an error (a SceneError naming the file and the object) nothing of the scene remains.
-std::vector<GameObject*> instantiate_scene_json(World& world, const Json& scene,
+std::vector<Entity*> instantiate_scene_json(World& world, const Json& scene,
                                                 const std::filesystem::path& source,
                                                 const std::function<void()>& before_activation = {});
 // Reads a template file (one root object) into the world's template store.
-GameObject* load_template_file(World& world, const std::filesystem::path& file);
+Entity* load_template_file(World& world, const std::filesystem::path& file);
 // Builds a parsed template file into the template store: what load_template_file does once the
 // file is read. On an error nothing of it stays in the store.
-GameObject* build_template_json(World& world, const Json& data,
+Entity* build_template_json(World& world, const Json& data,
                                 const std::filesystem::path& source);
 void load_asset_file(World& world, const std::filesystem::path& file);
 void load_build_list(World& world);

@@ -9,7 +9,7 @@
 
 namespace engine {
 
-class GameObject;
+class Entity;
 
 enum class ArgType { none, integer, floating, boolean, string, object, custom };
 
@@ -17,7 +17,7 @@ const char* arg_type_name(ArgType type);
 
 struct Value {
     // Custom payloads (a struct such as attack data) travel in std::any.
-    std::variant<std::monostate, int, float, bool, std::string, Ref<GameObject>, std::any> data;
+    std::variant<std::monostate, int, float, bool, std::string, Ref<Entity>, std::any> data;
 
     Value() = default;
     Value(int v) : data(v) {}
@@ -26,8 +26,8 @@ struct Value {
     Value(bool v) : data(v) {}
     Value(const char* v) : data(std::string(v)) {}
     Value(std::string v) : data(std::move(v)) {}
-    Value(Ref<GameObject> v) : data(std::move(v)) {}
-    Value(GameObject* v) : data(Ref<GameObject>(v)) {}
+    Value(Ref<Entity> v) : data(std::move(v)) {}
+    Value(Entity* v) : data(Ref<Entity>(v)) {}
     template <class T>
     static Value custom(T payload) {
         Value v;

@@ -130,7 +130,7 @@ void World::run_starts() {
         Component* c = start_queue_[i];
         if (!c) continue;
         c->start_queued_ = false;
-        if (c->started_ || !c->is_active_and_enabled()) continue;
+        if (c->started_ || !c->live()) continue;
         c->started_ = true;
         c->start();
     }
@@ -183,9 +183,9 @@ void World::end_frame() {
 
 // ---- objects ------------------------------------------------------------------------------
 
-GameObject* World::create_object(std::string name, GameObject* parent) {
-    auto object = std::make_unique<GameObject>(*this, std::move(name));
-    GameObject* raw = object.get();
+Entity* World::create_object(std::string name, Entity* parent) {
+    auto object = std::make_unique<Entity>(*this, std::move(name));
+    Entity* raw = object.get();
     raw->parent_ = parent;
     raw->template_ = parent && parent->template_;
     (parent ? parent->children_ : roots_).push_back(std::move(object));
@@ -193,32 +193,32 @@ GameObject* World::create_object(std::string name, GameObject* parent) {
     return raw;
 }
 
-GameObject* World::create_template_object(std::string name) {
-    auto object = std::make_unique<GameObject>(*this, std::move(name));
+Entity* World::create_template_object(std::string name) {
+    auto object = std::make_unique<Entity>(*this, std::move(name));
     object->template_ = true;
-    GameObject* raw = object.get();
+    Entity* raw = object.get();
     templates_.push_back(std::move(object));
     return raw;
 }
 
 void World::begin_staging() { ++staging_; }
 
-void World::end_staging(const std::vector<GameObject*>& new_roots) {
+void World::end_staging(const std::vector<Entity*>& new_roots) {
     assert(staging_ > 0);
     if (--staging_ > 0) return;
-    std::vector<Ref<GameObject>> refs(new_roots.begin(), new_roots.end());
+    std::vector<Ref<Entity>> refs(new_roots.begin(), new_roots.end());
     for (auto& r : refs) {
-        GameObject* o = r.get();
+        Entity* o = r.get();
         if (!o || o->template_) continue;
         set_activation(*o, o->parent_ ? o->parent_->active_in_hierarchy_ : true);
     }
 }
 
-static GameObject* copy_tree(World& world, const GameObject& original, GameObject* parent,
+static Entity* copy_tree(World& world, const Entity& original, Entity* parent,
                              bool into_templates, CopyMap& map,
                              std::vector<std::pair<const Component*, Component*>>& pairs) {
     // Children of a template object are template objects themselves.
-    GameObject* copy = into_templates && !parent ? world.create_template_object(original.name())
+    Entity* copy = into_templates && !parent ? world.create_template_object(original.name())
                                                  : world.create_object(original.name(), parent);
     copy->set_tag(original.tag());
     copy->set_layer(original.layer());
@@ -237,11 +237,11 @@ static GameObject* copy_tree(World& world, const GameObject& original, GameObjec
     return copy;
 }
 
-GameObject* World::copy_object_tree(const GameObject& original, GameObject* parent,
+Entity* World::copy_object_tree(const Entity& original, Entity* parent,
                                     bool into_templates) {
     CopyMap map;
     std::vector<std::pair<const Component*, Component*>> pairs;
-    GameObject* copy = copy_tree(*this, original, parent, into_templates, map, pairs);
+    Entity* copy = copy_tree(*this, original, parent, into_templates, map, pairs);
     // Scene fields are copied; own fields keep the values a new component starts with.
     for (auto& [from, to] : pairs) {
         for (const FieldInfo& f : from->class_info().fields) {
@@ -251,10 +251,10 @@ GameObject* World::copy_object_tree(const GameObject& original, GameObject* pare
     return copy;
 }
 
-GameObject* World::copy_template(const GameObject& original, GameObject* template_parent) {
+Entity* World::copy_template(const Entity& original, Entity* template_parent) {
     assert(!template_parent || template_parent->template_);
     begin_staging();
-    GameObject* copy = copy_object_tree(original, template_parent, true);
+    Entity* copy = copy_object_tree(original, template_parent, true);
     // Placed as a scene copy would be: the template's own position and rotation.
     copy->set_position(original.position());
     copy->set_rotation(original.rotation());
@@ -262,18 +262,18 @@ GameObject* World::copy_template(const GameObject& original, GameObject* templat
     return copy;
 }
 
-GameObject* World::instantiate(const GameObject& original, GameObject* parent) {
-    return instantiate(original, original.position(), original.rotation(), parent);
+Entity* World::copy_object(const Entity& original, Entity* parent) {
+    return copy_object(original, original.position(), original.rotation(), parent);
 }
 
-GameObject* World::instantiate(const GameObject& original, Vec3 position, Quat rotation,
-                               GameObject* parent) {
+Entity* World::copy_object(const Entity& original, Vec3 position, Quat rotation,
+                               Entity* parent) {
     begin_staging();
-    GameObject* copy = copy_object_tree(original, nullptr, false);
+    Entity* copy = copy_object_tree(original, nullptr, false);
     // Every object of the copy knows the copy's root, so a part can remove its whole copy.
-    std::vector<GameObject*> tree;
+    std::vector<Entity*> tree;
     copy->collect_children(tree, true);
-    for (GameObject* o : tree) o->copy_root_ = copy;
+    for (Entity* o : tree) o->copy_root_ = copy;
     copy->set_position(position);
     copy->set_rotation(rotation);
     if (parent) copy->set_parent(parent, true);
@@ -281,7 +281,7 @@ GameObject* World::instantiate(const GameObject& original, Vec3 position, Quat r
     return copy;
 }
 
-void World::destroy(GameObject* object, float delay) {
+void World::destroy(Entity* object, float delay) {
     if (!object || object->destroy_pending_) return;
     if (delay <= 0) object->destroy_pending_ = true;
     destroys_.push_back({object, nullptr, clock_.time + std::max(delay, 0.0f)});
@@ -292,11 +292,11 @@ void World::destroy(Component* component) {
     destroys_.push_back({nullptr, component, clock_.time});
 }
 
-void World::destroy_immediate(GameObject* object) {
+void World::destroy_at_once(Entity* object) {
     if (object) destroy_now(*object);
 }
 
-void World::dont_destroy_on_load(GameObject* object) {
+void World::keep_across_scenes(Entity* object) {
     if (object) object->root()->persistent_ = true;
 }
 
@@ -309,7 +309,7 @@ void World::flush_destroys() {
     }
     destroys_ = std::move(later);
     for (auto& d : now) {
-        if (GameObject* o = d.object.get()) destroy_now(*o);
+        if (Entity* o = d.object.get()) destroy_now(*o);
         else if (Component* c = d.component.get()) destroy_component_now(*c);
     }
 }
@@ -335,14 +335,14 @@ void World::release_component(Component& c) {
     std::replace(start_queue_.begin(), start_queue_.end(), &c, static_cast<Component*>(nullptr));
 }
 
-void World::destroy_now(GameObject& object) {
-    std::vector<GameObject*> tree;
+void World::destroy_now(Entity& object) {
+    std::vector<Entity*> tree;
     object.collect_children(tree, true);
-    for (GameObject* o : tree) o->destroy_pending_ = true;
-    for (GameObject* o : tree) {
+    for (Entity* o : tree) o->destroy_pending_ = true;
+    for (Entity* o : tree) {
         for (auto& c : o->components_) release_component(*c);
     }
-    for (GameObject* o : tree) {
+    for (Entity* o : tree) {
         for (auto& s : systems_) s->object_destroyed(*this, *o);
     }
     // A template that goes leaves the store's index too, so that its name reads the file afresh.
@@ -356,7 +356,7 @@ void World::destroy_now(GameObject& object) {
 }
 
 void World::destroy_component_now(Component& component) {
-    GameObject& owner = component.game_object();
+    Entity& owner = component.entity();
     release_component(component);
     auto& list = owner.components_;
     auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &component; });
@@ -378,17 +378,17 @@ void World::component_added(Component& c) {
     if (!staging_) refresh_component(c);
 }
 
-void World::refresh_activation(GameObject& object) {
+void World::refresh_activation(Entity& object) {
     if (staging_ || object.template_) return;
     set_activation(object, object.parent_ ? object.parent_->active_in_hierarchy_ : true);
 }
 
-void World::set_activation(GameObject& object, bool parent_active) {
+void World::set_activation(Entity& object, bool parent_active) {
     if (object.template_) return;
     bool active = parent_active && object.active_self_;
     bool changed = active != object.active_in_hierarchy_;
     object.active_in_hierarchy_ = active;
-    Ref<GameObject> self(&object);
+    Ref<Entity> self(&object);
     // Walk by index: handlers of on_enable may add components or children.
     for (size_t i = 0; i < object.components_.size(); ++i) {
         Component& c = *object.components_[i];
@@ -428,12 +428,12 @@ void World::refresh_component(Component& c) {
 
 // ---- finding ------------------------------------------------------------------------------
 
-static void walk(const std::vector<std::unique_ptr<GameObject>>& list,
-                 const std::function<bool(GameObject&)>& visit) {
-    std::vector<GameObject*> stack;
+static void walk(const std::vector<std::unique_ptr<Entity>>& list,
+                 const std::function<bool(Entity&)>& visit) {
+    std::vector<Entity*> stack;
     for (auto it = list.rbegin(); it != list.rend(); ++it) stack.push_back(it->get());
     while (!stack.empty()) {
-        GameObject* o = stack.back();
+        Entity* o = stack.back();
         stack.pop_back();
         if (!visit(*o)) return;
         const auto& children = o->children();
@@ -441,40 +441,40 @@ static void walk(const std::vector<std::unique_ptr<GameObject>>& list,
     }
 }
 
-GameObject* World::find_with_tag(std::string_view tag) const {
-    GameObject* found = nullptr;
-    walk(roots_, [&](GameObject& o) {
-        if (o.active_in_hierarchy() && !o.destroy_pending() && o.tag() == tag) found = &o;
+Entity* World::first_tagged(std::string_view tag) const {
+    Entity* found = nullptr;
+    walk(roots_, [&](Entity& o) {
+        if (o.active_in_tree() && !o.destroy_pending() && o.tag() == tag) found = &o;
         return found == nullptr;
     });
     return found;
 }
 
-std::vector<GameObject*> World::find_all_with_tag(std::string_view tag) const {
-    std::vector<GameObject*> out;
-    walk(roots_, [&](GameObject& o) {
-        if (o.active_in_hierarchy() && !o.destroy_pending() && o.tag() == tag) out.push_back(&o);
+std::vector<Entity*> World::all_tagged(std::string_view tag) const {
+    std::vector<Entity*> out;
+    walk(roots_, [&](Entity& o) {
+        if (o.active_in_tree() && !o.destroy_pending() && o.tag() == tag) out.push_back(&o);
         return true;
     });
     return out;
 }
 
-GameObject* World::find(std::string_view name_or_path) const {
+Entity* World::find(std::string_view name_or_path) const {
     if (name_or_path.find('/') != std::string_view::npos) {
-        GameObject* o = find_path(name_or_path);
-        return o && o->active_in_hierarchy() ? o : nullptr;
+        Entity* o = find_path(name_or_path);
+        return o && o->active_in_tree() ? o : nullptr;
     }
-    GameObject* found = nullptr;
-    walk(roots_, [&](GameObject& o) {
-        if (o.active_in_hierarchy() && o.name() == name_or_path) found = &o;
+    Entity* found = nullptr;
+    walk(roots_, [&](Entity& o) {
+        if (o.active_in_tree() && o.name() == name_or_path) found = &o;
         return found == nullptr;
     });
     return found;
 }
 
-GameObject* World::find_path(std::string_view path) const { return find_path_in(roots_, path); }
+Entity* World::find_path(std::string_view path) const { return find_path_in(roots_, path); }
 
-GameObject* World::template_named(const std::string& name) {
+Entity* World::template_named(const std::string& name) {
     auto it = template_by_name_.find(name);
     if (it != template_by_name_.end()) return it->second;
     if (!valid_resource_name(name)) {
@@ -494,7 +494,7 @@ GameObject* World::template_named(const std::string& name) {
                          ": " + chain);
     templates_loading_.push_back(name);
     try {
-        GameObject* root = load_template_file(*this, options_.content_dir / "templates" / (name + ".json"));
+        Entity* root = load_template_file(*this, options_.content_dir / "templates" / (name + ".json"));
         templates_loading_.pop_back();
         template_by_name_[name] = root;
         return root;
@@ -512,7 +512,7 @@ bool World::call_handler(Component& component, std::string_view handler, const V
     std::string why;
     if (!h->call(component, arg, why)) {
         log_.error("handler " + component.class_name() + "." + std::string(handler) + " on \"" +
-                   component.game_object().path() + "\" " + why);
+                   component.entity().path() + "\" " + why);
         return false;
     }
     return true;
@@ -522,7 +522,7 @@ void World::schedule_call(Component& owner, std::string_view handler, float dela
     const HandlerInfo* h = owner.class_info().find_handler(handler);
     if (!h) {
         log_.error("timed call \"" + std::string(handler) + "\": " + owner.class_name() +
-                   " has no such handler (on \"" + owner.game_object().path() + "\")");
+                   " has no such handler (on \"" + owner.entity().path() + "\")");
         return;
     }
     auto call = std::make_unique<TimedCall>();
@@ -575,8 +575,8 @@ void World::run_timed_calls() {
 RoutineHandle World::start_routine(Component& owner, Routine routine) {
     Routine::Handle h = routine.release();
     if (!h) return {};
-    if (!owner.game_object().active_in_hierarchy() || owner.destroyed_) {
-        log_.error("routine not started: \"" + owner.game_object().path() + "\" is inactive");
+    if (!owner.entity().active_in_tree() || owner.destroyed_) {
+        log_.error("routine not started: \"" + owner.entity().path() + "\" is inactive");
         h.destroy();
         return {};
     }
@@ -731,7 +731,7 @@ void World::switch_scene_if_requested() {
         request.operation->progress = 0.9f;
         return;
     }
-    if (!request.operation->allow_scene_activation) return;
+    if (!request.operation->switch_when_ready) return;
     SceneRequest done = std::move(request);
     scene_request_.reset();
     try {
@@ -746,9 +746,9 @@ void World::switch_scene_if_requested() {
     done.operation->done = true;
 }
 
-void World::unload_scene_objects(const std::vector<Ref<GameObject>>& doomed) {
+void World::unload_scene_objects(const std::vector<Ref<Entity>>& doomed) {
     for (auto& r : doomed) {
-        if (GameObject* o = r.get()) destroy_now(*o);
+        if (Entity* o = r.get()) destroy_now(*o);
     }
     destroys_.erase(std::remove_if(destroys_.begin(), destroys_.end(),
                                    [](auto& d) { return !d.object && !d.component; }),
@@ -772,7 +772,7 @@ void World::load_scene_json_now(const Json& data, const std::filesystem::path& s
                                 const std::string& scene_name) {
     // The new scene is built before the old one goes, so that a broken file leaves the scene in
     // play as it was; the old objects are removed just before the new ones wake up.
-    std::vector<Ref<GameObject>> old_roots;
+    std::vector<Ref<Entity>> old_roots;
     for (auto& r : roots_) {
         if (!r->persistent_) old_roots.emplace_back(r.get());
     }

@@ -46,7 +46,7 @@ struct AsyncOperation {
     float progress = 0;
     bool done = false;
     bool failed = false;
-    bool allow_scene_activation = true;
+    bool switch_when_ready = true;
 };
 
 // Engine services (physics, rendering, audio device, animation) hook into the loop here.
@@ -58,7 +58,7 @@ public:
     virtual void presentation_step(World&) {}
     virtual void end_of_frame(World&) {}
     virtual void scene_loaded(World&) {}
-    virtual void object_destroyed(World&, GameObject&) {}
+    virtual void object_destroyed(World&, Entity&) {}
 };
 
 struct WorldOptions {
@@ -118,40 +118,40 @@ public:
     void step_frames(int frames, std::optional<float> real_frame_time = {});
 
     // Objects.
-    GameObject* create_object(std::string name, GameObject* parent = nullptr);
+    Entity* create_object(std::string name, Entity* parent = nullptr);
     // Copies an object tree with every component's field values; references into the tree point
     // at the copies. The copy is a scene root unless a parent is given.
-    GameObject* instantiate(const GameObject& original, GameObject* parent = nullptr);
-    GameObject* instantiate(const GameObject& original, Vec3 position, Quat rotation,
-                            GameObject* parent = nullptr);
+    Entity* copy_object(const Entity& original, Entity* parent = nullptr);
+    Entity* copy_object(const Entity& original, Vec3 position, Quat rotation,
+                            Entity* parent = nullptr);
     // Removed at the end of this frame (or after `delay` seconds of scaled time), children too.
-    void destroy(GameObject* object, float delay = 0);
+    void destroy(Entity* object, float delay = 0);
     void destroy(Component* component);
-    void destroy_immediate(GameObject* object);
-    void dont_destroy_on_load(GameObject* object);
+    void destroy_at_once(Entity* object);
+    void keep_across_scenes(Entity* object);
 
-    const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
+    const std::vector<std::unique_ptr<Entity>>& roots() const { return roots_; }
     // First active object with the tag / all of them, in scene order.
-    GameObject* find_with_tag(std::string_view tag) const;
-    std::vector<GameObject*> find_all_with_tag(std::string_view tag) const;
+    Entity* first_tagged(std::string_view tag) const;
+    std::vector<Entity*> all_tagged(std::string_view tag) const;
     // Active object by name, or by a path from a root ("Level/Player/Camera").
-    GameObject* find(std::string_view name_or_path) const;
+    Entity* find(std::string_view name_or_path) const;
     // Any object (active or not) by a path from a root.
-    GameObject* find_path(std::string_view path) const;
+    Entity* find_path(std::string_view path) const;
     // Enabled components of exactly this class on active objects, in the order they came alive;
     // kept up to date as components are enabled and disabled, so engine services need not walk
     // the scene every frame.
     template <class T>
     std::vector<T*> live_components() const;
     template <class T>
-    T* find_object_of_type() const;
+    T* find_first() const;
     template <class T>
-    std::vector<T*> find_objects_of_type() const;
+    std::vector<T*> find_all() const;
 
     // Templates: loaded once from content/templates/<name>.json and kept for copies. They live in
     // a store of their own, never in a scene, and outlast every scene switch.
-    GameObject* template_named(const std::string& name);
-    const std::vector<std::unique_ptr<GameObject>>& templates() const { return templates_; }
+    Entity* template_named(const std::string& name);
+    const std::vector<std::unique_ptr<Entity>>& templates() const { return templates_; }
 
     // Scenes.
     const std::vector<std::string>& build_list() const { return build_list_; }
@@ -173,7 +173,7 @@ public:
     void load_scene_json_now(const Json& data, const std::filesystem::path& source,
                              const std::string& scene_name);
 
-    // Messages to one object's handlers, used by GameObject and by UI bindings.
+    // Messages to one object's handlers, used by Entity and by UI bindings.
     bool call_handler(Component& component, std::string_view handler, const Value& arg);
 
     // Timed calls and routines (Component forwards here).
@@ -187,27 +187,27 @@ public:
     // Loading builds trees without activating them; the end of staging activates the new roots
     // so that every field is set before any component wakes up.
     void begin_staging();
-    void end_staging(const std::vector<GameObject*>& new_roots);
-    GameObject* create_template_object(std::string name);
+    void end_staging(const std::vector<Entity*>& new_roots);
+    Entity* create_template_object(std::string name);
     // The loader's recursion, counted across the templates that load while another file is
     // read: each object being built holds a level until its children are built.
     int enter_loading_level() { return ++loading_levels_; }
     void leave_loading_level() { --loading_levels_; }
     // Copies a template into the template store: a template of its own when no parent is given,
     // otherwise a part of the template being built under `template_parent`.
-    GameObject* copy_template(const GameObject& original, GameObject* template_parent);
+    Entity* copy_template(const Entity& original, Entity* template_parent);
 
-    // Activation bookkeeping, called by GameObject and Component.
-    void refresh_activation(GameObject& object);
+    // Activation bookkeeping, called by Entity and Component.
+    void refresh_activation(Entity& object);
     void refresh_component(Component& component);
     void component_added(Component& component);
 
 private:
-    friend class GameObject;
+    friend class Entity;
     struct TimedCall;
     struct RoutineEntry;
     struct PendingDestroy {
-        Ref<GameObject> object;
+        Ref<Entity> object;
         Ref<Component> component;
         double due;
     };
@@ -233,13 +233,13 @@ private:
     void flush_destroys();
     void switch_scene_if_requested();
     std::filesystem::path scene_file(const std::string& name) const;
-    GameObject* copy_object_tree(const GameObject& original, GameObject* parent,
+    Entity* copy_object_tree(const Entity& original, Entity* parent,
                                  bool into_templates);
-    void unload_scene_objects(const std::vector<Ref<GameObject>>& doomed);
-    void set_activation(GameObject& object, bool parent_active);
+    void unload_scene_objects(const std::vector<Ref<Entity>>& doomed);
+    void set_activation(Entity& object, bool parent_active);
     void component_became_live(Component& c);
     void component_became_dead(Component& c);
-    void destroy_now(GameObject& object);
+    void destroy_now(Entity& object);
     void destroy_component_now(Component& component);
     void release_component(Component& c);
     void resume(RoutineEntry& entry);
@@ -259,9 +259,9 @@ private:
     float listener_volume_ = 1;
     std::vector<std::unique_ptr<EngineSystem>> systems_;
 
-    std::vector<std::unique_ptr<GameObject>> roots_;
-    std::vector<std::unique_ptr<GameObject>> templates_;
-    std::map<std::string, GameObject*> template_by_name_;
+    std::vector<std::unique_ptr<Entity>> roots_;
+    std::vector<std::unique_ptr<Entity>> templates_;
+    std::map<std::string, Entity*> template_by_name_;
     // Names of the templates being loaded right now, outermost first.
     std::vector<std::string> templates_loading_;
 
@@ -289,7 +289,7 @@ struct SceneError : std::runtime_error {
 };
 
 template <class T, class... Args>
-T* GameObject::add_component(Args&&... args) {
+T* Entity::add_component(Args&&... args) {
     const ClassInfo& info = world_->registry().info_of<T>();
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
     T* raw = component.get();
@@ -309,18 +309,18 @@ std::vector<T*> World::live_components() const {
 }
 
 template <class T>
-T* World::find_object_of_type() const {
+T* World::find_first() const {
     for (const auto& root : roots_) {
-        if (T* t = root->get_component_in_children<T>()) return t;
+        if (T* t = root->find_in_children<T>()) return t;
     }
     return nullptr;
 }
 
 template <class T>
-std::vector<T*> World::find_objects_of_type() const {
+std::vector<T*> World::find_all() const {
     std::vector<T*> out;
     for (const auto& root : roots_) {
-        for (T* t : root->get_components_in_children<T>()) out.push_back(t);
+        for (T* t : root->find_all_in_children<T>()) out.push_back(t);
     }
     return out;
 }

@@ -8,10 +8,10 @@ namespace {
 // Kit writes carry plain values only: no object paths, templates or assets to resolve.
 class PlainValues : public FieldReader {
 public:
-    GameObject* object_at(const std::string& path) override {
+    Entity* object_at(const std::string& path) override {
         throw FieldError("no object \"" + path + "\" here");
     }
-    GameObject* template_named(const std::string& name) override {
+    Entity* template_named(const std::string& name) override {
         throw FieldError("no template \"" + name + "\" here");
     }
     const Asset* asset_named(AssetKind, const std::string&) override { return nullptr; }
@@ -19,7 +19,7 @@ public:
 
 }  // namespace
 
-Component* component_with_field(const GameObject& object, std::string_view field) {
+Component* component_with_field(const Entity& object, std::string_view field) {
     for (const auto& c : object.components()) {
         if (c->class_info().find_field(field)) return c.get();
     }

@@ -10,7 +10,7 @@
 namespace engine {
 
 // The first component of the object that declares a field of that name.
-Component* component_with_field(const GameObject& object, std::string_view field);
+Component* component_with_field(const Entity& object, std::string_view field);
 // Writes a field from its JSON form; false when the component has no such field or the value
 // does not fit it.
 bool write_field(Component& component, std::string_view field, const Json& value);

@@ -20,7 +20,7 @@ void Grenade::awake() { made_at_ = world().time(); }
 // The fuse burns from the moment the grenade was made (it left the hand), not from its first
 // frame; it is read here so that whoever made the copy may still set it.
 void Grenade::start() {
-    invoke("Explode", std::max(fuse - static_cast<float>(world().time() - made_at_), 0.0f));
+    call_later("Explode", std::max(fuse - static_cast<float>(world().time() - made_at_), 0.0f));
 }
 
 void Grenade::on_collision_enter(const Collision& collision) {
@@ -30,13 +30,13 @@ void Grenade::on_collision_enter(const Collision& collision) {
 void Grenade::Explode() {
     if (exploded_) return;
     exploded_ = true;
-    GameObject& self = game_object();
-    if (GameObject* blast = explosion.get()) world().instantiate(*blast, self.position(), Quat::identity());
+    Entity& self = entity();
+    if (Entity* blast = explosion.get()) world().copy_object(*blast, self.position(), Quat::identity());
     world().destroy(&self);
 }
 
 void TimedRemoval::describe(ClassBuilder<TimedRemoval>& b) { b.field("lifetime", &TimedRemoval::lifetime); }
 
-void TimedRemoval::start() { world().destroy(&game_object(), lifetime); }
+void TimedRemoval::start() { world().destroy(&entity(), lifetime); }
 
 }  // namespace engine

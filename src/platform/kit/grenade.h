@@ -15,7 +15,7 @@ public:
     float fuse = 3;
     // Relative speed of a contact that sets the grenade off at once; 0 for fuse only.
     float impact_speed = 0;
-    Ref<GameObject> explosion;
+    Ref<Entity> explosion;
 
     void awake() override;
     void start() override;

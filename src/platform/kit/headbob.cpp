@@ -22,14 +22,14 @@ void HeadBob::describe(ClassBuilder<HeadBob>& b) {
 bool HeadBob::climbing() const {
     CharacterController* cc = walker_.get();
     if (!cc) return false;
-    Component* c = component_with_field(cc->game_object(), "climbladder");
+    Component* c = component_with_field(cc->entity(), "climbladder");
     if (!c) return false;
     std::optional<Json> v = read_field(*c, "climbladder");
     return v && v->is_boolean() && v->get<bool>();
 }
 
 void HeadBob::late_update() {
-    if (!walker_) walker_ = game_object().get_component_in_parent<CharacterController>();
+    if (!walker_) walker_ = entity().find_in_parents<CharacterController>();
     CharacterController* cc = walker_.get();
     float dt = world().delta_time();
     Vec3 v = cc ? cc->velocity() : Vec3{};
@@ -43,7 +43,7 @@ void HeadBob::late_update() {
         wanted = move_towards(applied_, Vec3{}, settle_speed * dt);
         if (wanted == Vec3{}) phase_ = 0;
     }
-    GameObject& cam = game_object();
+    Entity& cam = entity();
     cam.set_local_position(cam.local_position() - applied_ + wanted);
     applied_ = wanted;
 }

@@ -32,7 +32,7 @@ void HitscanFirer::fireMelee() {
 
 void HitscanFirer::cast(float ray_spread, float reach, float push, float ray_damage) {
     World& w = world();
-    GameObject& self = game_object();
+    Entity& self = entity();
     Vec3 forward = self.forward();
     // The spread is added on the right and up axes without normalising the sum.
     float a = w.random().range(-ray_spread, ray_spread);
@@ -43,21 +43,21 @@ void HitscanFirer::cast(float ray_spread, float reach, float push, float ray_dam
     if (raycast(w, shot.origin, direction, hit, reach, static_cast<uint32_t>(layer_mask))) {
         shot.hit = true;
         shot.point = hit.point;
-        Ref<GameObject> target(hit.game_object());
+        Ref<Entity> target(hit.entity());
         if (hit.rigidbody) hit.rigidbody->add_force_at_position(forward * push, hit.point);
-        if (GameObject* o = target.get()) o->send_message_upwards("Damage", ray_damage);
+        if (Entity* o = target.get()) o->send_up("Damage", ray_damage);
         place_impact(hit);
     }
     last_shots_.push_back(shot);
 }
 
 void HitscanFirer::place_impact(const RaycastHit& hit) {
-    GameObject* o = hit.game_object();
+    Entity* o = hit.entity();
     if (!o) return;
     for (size_t i = 0; i < impact_tags.size() && i < impact_effects.size(); ++i) {
         if (impact_tags[i] != o->tag()) continue;
-        if (GameObject* effect = impact_effects[i].get())
-            world().instantiate(*effect, hit.point, Quat::look_rotation(hit.normal));
+        if (Entity* effect = impact_effects[i].get())
+            world().copy_object(*effect, hit.point, Quat::look_rotation(hit.normal));
         return;
     }
 }

@@ -30,7 +30,7 @@ public:
     int layer_mask = -1;
     // Impact effect templates by the tag of the hit object; tags without an entry leave none.
     std::vector<std::string> impact_tags;
-    std::vector<Ref<GameObject>> impact_effects;
+    std::vector<Ref<Entity>> impact_effects;
 
     void fire();
     void fireMelee();

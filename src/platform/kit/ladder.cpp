@@ -14,7 +14,7 @@ void Ladder::describe(ClassBuilder<Ladder>& b) {
 }
 
 Vec3 Ladder::point_at_height(float y) const {
-    Vec3 a = bottom ? bottom->position() : game_object().position();
+    Vec3 a = bottom ? bottom->position() : entity().position();
     Vec3 b = top ? top->position() : a;
     float span = b.y - a.y;
     float t = span != 0 ? clamp01((y - a.y) / span) : 0.0f;
@@ -22,8 +22,8 @@ Vec3 Ladder::point_at_height(float y) const {
 }
 
 Component* Ladder::climber(Collider& other) const {
-    GameObject& o = other.game_object();
-    if (!o.compare_tag(climber_tag)) return nullptr;
+    Entity& o = other.entity();
+    if (!o.has_tag(climber_tag)) return nullptr;
     return component_with_field(o, "climbladder");
 }
 
@@ -32,11 +32,11 @@ static Json vec_json(Vec3 v) { return Json::array({v.x, v.y, v.z}); }
 void Ladder::hold(Collider& other) {
     Component* c = climber(other);
     if (!c) return;
-    Vec3 facing = -game_object().forward();
+    Vec3 facing = -entity().forward();
     Quat turn = Quat::look_rotation(facing, Vec3::up());
     write_field(*c, "climbladder", true);
     write_field(*c, "climbdirection", vec_json(climb_direction));
-    write_field(*c, "ladderposition", vec_json(point_at_height(other.game_object().position().y)));
+    write_field(*c, "ladderposition", vec_json(point_at_height(other.entity().position().y)));
     write_field(*c, "ladderforward", vec_json(facing));
     write_field(*c, "ladderRotation", Json::array({turn.x, turn.y, turn.z, turn.w}));
 }

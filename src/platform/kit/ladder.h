@@ -17,8 +17,8 @@ public:
     static constexpr const char* class_label = "Ladder";
     static void describe(ClassBuilder<Ladder>& b);
 
-    Ref<GameObject> bottom;
-    Ref<GameObject> top;
+    Ref<Entity> bottom;
+    Ref<Entity> top;
     Vec3 climb_direction{0, 1, 0};
     std::string climber_tag = "Player";
 

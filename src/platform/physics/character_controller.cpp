@@ -182,7 +182,7 @@ int PhysicsSystem::move_character(CharacterController& cc, Vec3 motion, Vec3& mo
     moved = ground = Vec3{};
     ColliderRecord* r = cc.record_;
     if (!r || !r->built || !r->object || !r->in_world) return collided_none;
-    GameObject& o = cc.game_object();
+    Entity& o = cc.entity();
     Vec3 base = o.position();
     Vec3 start = from_bt(collider_transform(cc, r->key.scale).getOrigin());
     float walkable = std::cos(clamp(cc.slope_limit, 0.0f, 90.0f) * deg_to_rad) - 1e-4f;
@@ -209,7 +209,7 @@ int PhysicsSystem::move_character(CharacterController& cc, Vec3 motion, Vec3& mo
 
 int CharacterController::move(Vec3 motion) {
     if (!finite(motion)) {
-        world().log().error("CharacterController on \"" + game_object().path() +
+        world().log().error("CharacterController on \"" + entity().path() +
                             "\": the motion is not a number; not moved");
         velocity_ = Vec3{};
         return flags_ = collided_none;

@@ -8,8 +8,8 @@ namespace engine {
 
 namespace {
 
-Vec3 abs_scale(const GameObject& o) {
-    Vec3 s = o.lossy_scale();
+Vec3 abs_scale(const Entity& o) {
+    Vec3 s = o.world_scale();
     return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)};
 }
 
@@ -88,13 +88,13 @@ void Collider::on_disable() {
 
 Rigidbody* Collider::attached_rigidbody() const {
     if (dynamic_cast<const CharacterController*>(this)) return nullptr;
-    Rigidbody* rb = game_object().get_component_in_parent<Rigidbody>();
-    return rb && rb->is_active_and_enabled() ? rb : nullptr;
+    Rigidbody* rb = entity().find_in_parents<Rigidbody>();
+    return rb && rb->live() ? rb : nullptr;
 }
 
 std::string Collider::shape_problem() const {
     ShapeDesc d = shape();
-    Vec3 s = abs_scale(game_object());
+    Vec3 s = abs_scale(entity());
     if (!finite3(s) || s.x <= 0 || s.y <= 0 || s.z <= 0) return "its object's scale has a zero or invalid axis";
     if (!finite3(d.center)) return "center is not a number";
     switch (d.kind) {
@@ -131,7 +131,7 @@ std::string Collider::shape_problem() const {
 }
 
 Bounds Collider::bounds() const {
-    const GameObject& o = game_object();
+    const Entity& o = entity();
     ShapeDesc d = shape();
     Vec3 s = abs_scale(o);
     Quat q = o.rotation();
@@ -171,7 +171,7 @@ Bounds Collider::bounds() const {
 }
 
 Vec3 Collider::closest_point(Vec3 p) const {
-    const GameObject& o = game_object();
+    const Entity& o = entity();
     ShapeDesc d = shape();
     Vec3 s = abs_scale(o);
     Quat q = o.rotation();

@@ -222,7 +222,7 @@ struct ContactPoint {
 struct Collision {
     Collider* collider = nullptr;    // the other collider
     Rigidbody* rigidbody = nullptr;  // the other side's body, if any
-    GameObject* game_object = nullptr;
+    Entity* entity = nullptr;
     Vec3 relative_velocity;
     std::vector<ContactPoint> contacts;
 };
@@ -233,7 +233,7 @@ struct RaycastHit {
     float distance = 0;
     Collider* collider = nullptr;
     Rigidbody* rigidbody = nullptr;
-    GameObject* game_object() const { return collider ? &collider->game_object() : nullptr; }
+    Entity* entity() const { return collider ? &collider->entity() : nullptr; }
 };
 
 // Queries against the world's colliders as of now.

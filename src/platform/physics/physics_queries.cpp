@@ -13,7 +13,7 @@ namespace {
 bool wanted(const Collider* c, uint32_t mask, QueryTriggers triggers) {
     if (!c) return false;
     if (c->is_trigger && triggers == QueryTriggers::ignore) return false;
-    return (layer_bit(c->game_object().layer()) & mask) != 0;
+    return (layer_bit(c->entity().layer()) & mask) != 0;
 }
 
 bool may_contain_wanted(const btCollisionObject* o, uint32_t mask, QueryTriggers triggers) {

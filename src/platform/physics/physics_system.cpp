@@ -10,8 +10,8 @@ namespace engine {
 
 namespace {
 
-Vec3 abs_scale(const GameObject& o) {
-    Vec3 s = o.lossy_scale();
+Vec3 abs_scale(const Entity& o) {
+    Vec3 s = o.world_scale();
     return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)};
 }
 
@@ -24,7 +24,7 @@ ShapeKey key_of(const Collider& c) {
     k.radius = d.radius;
     k.height = d.height;
     k.direction = d.direction;
-    k.scale = abs_scale(c.game_object());
+    k.scale = abs_scale(c.entity());
     if (d.vertices) k.vertex_count = d.vertices->size();
     if (d.indices) k.index_count = d.indices->size();
     // A switch between trigger and solid needs a new collision object too.
@@ -33,21 +33,21 @@ ShapeKey key_of(const Collider& c) {
 }
 
 bool is_live(const Collider* c) {
-    if (!c || !c->is_active_and_enabled()) return false;
-    const GameObject& o = c->game_object();
-    return o.active_in_hierarchy() && !o.destroy_pending();
+    if (!c || !c->live()) return false;
+    const Entity& o = c->entity();
+    return o.active_in_tree() && !o.destroy_pending();
 }
 
 // Every component of the object, for a contact event; handlers may change the list.
 template <class F>
-void for_each_component(GameObject& o, F&& call) {
-    for (Component* c : o.get_components<Component>()) call(*c);
+void for_each_component(Entity& o, F&& call) {
+    for (Component* c : o.find_components<Component>()) call(*c);
 }
 
 }  // namespace
 
 btTransform collider_transform(const Collider& c, Vec3 scale_) {
-    const GameObject& o = c.game_object();
+    const Entity& o = c.entity();
     Quat q = o.rotation();
     Vec3 centre = o.position() + q * scale(c.shape().center, scale_);
     // The character controller's capsule stays upright whatever way its object faces.
@@ -245,7 +245,7 @@ void PhysicsImpl::build_collider(ColliderRecord& r) {
         r.shape.reset();
         r.mesh.reset();
         if (!r.refused) {
-            world.log().error(c.class_name() + " on \"" + c.game_object().path() + "\": " + problem +
+            world.log().error(c.class_name() + " on \"" + c.entity().path() + "\": " + problem +
                               "; the collider is left out of the simulation");
         }
         r.refused = true;
@@ -257,7 +257,7 @@ void PhysicsImpl::build_collider(ColliderRecord& r) {
 
 void PhysicsImpl::place_standalone(ColliderRecord& r) {
     Collider& c = *r.collider;
-    GameObject& o = c.game_object();
+    Entity& o = c.entity();
     Vec3 p = o.position();
     Quat q = o.rotation();
     if (!r.object) {
@@ -292,7 +292,7 @@ void PhysicsImpl::place_standalone(ColliderRecord& r) {
 
 void PhysicsImpl::rebuild_body(BodyRecord& b) {
     Rigidbody& rb = *b.rigidbody;
-    GameObject& o = rb.game_object();
+    Entity& o = rb.entity();
     Vec3 old_v = rb.velocity_, old_w = rb.angular_velocity_;
     if (b.body) {
         old_v = from_bt(b.body->getLinearVelocity());
@@ -378,7 +378,7 @@ void PhysicsImpl::apply_settings(BodyRecord& b) {
 
 void PhysicsImpl::sync_body_pose(BodyRecord& b, float dt) {
     Rigidbody& rb = *b.rigidbody;
-    GameObject& o = rb.game_object();
+    Entity& o = rb.entity();
     btRigidBody& body = *b.body;
     bool held = b.kinematic || b.refused;
     apply_settings(b);
@@ -413,7 +413,7 @@ void PhysicsImpl::sync() {
         if (structural) {
             BodyRecord* want = nullptr;
             if (!c.is_trigger && !r.is_controller && k.kind != ShapeDesc::Kind::mesh) {
-                if (Rigidbody* rb = c.game_object().get_component_in_parent<Rigidbody>()) {
+                if (Rigidbody* rb = c.entity().find_in_parents<Rigidbody>()) {
                     auto it = bodies.find(rb);
                     if (it != bodies.end()) want = it->second.get();
                 }
@@ -481,7 +481,7 @@ void PhysicsImpl::write_back_bodies() {
         rb.angular_velocity_ = from_bt(b.body->getAngularVelocity());
         if (!b.body->isActive()) continue;
         const btTransform& tf = b.body->getWorldTransform();
-        GameObject& o = rb.game_object();
+        Entity& o = rb.entity();
         o.set_position_and_rotation(from_bt(tf.getOrigin()), from_bt(tf.getRotation()));
         // Read back what the object holds, so that only a script's move counts as a teleport.
         b.position = o.position();
@@ -597,7 +597,7 @@ void PhysicsImpl::deliver_triggers() {
         Collider* o = e.other.get();
         if (!is_live(t) || !is_live(o)) continue;
         auto send = [&](Collider& to, Collider& other) {
-            for_each_component(to.game_object(), [&](Component& c) {
+            for_each_component(to.entity(), [&](Component& c) {
                 switch (e.kind) {
                     case Kind::enter: c.on_trigger_enter(other); break;
                     case Kind::stay: c.on_trigger_stay(other); break;
@@ -657,8 +657,8 @@ void PhysicsImpl::deliver_collisions() {
         Vec3 va = struck_with(ra);
         Vec3 vb = struck_with(rb);
         Event e{ca, cb, {}, {}};
-        e.for_a = {cb, cb->attached_rigidbody(), &cb->game_object(), vb - va, points};
-        e.for_b = {ca, ca->attached_rigidbody(), &ca->game_object(), va - vb, points};
+        e.for_a = {cb, cb->attached_rigidbody(), &cb->entity(), vb - va, points};
+        e.for_b = {ca, ca->attached_rigidbody(), &ca->entity(), va - vb, points};
         // Normals point from B towards A: as B sees it they point the other way.
         for (ContactPoint& p : e.for_b.contacts) p.normal = -p.normal;
         events.push_back(std::move(e));
@@ -668,9 +668,9 @@ void PhysicsImpl::deliver_collisions() {
         Collider* a = e.a.get();
         Collider* b = e.b.get();
         if (!is_live(a) || !is_live(b)) continue;
-        for_each_component(a->game_object(), [&](Component& c) { c.on_collision_enter(e.for_a); });
+        for_each_component(a->entity(), [&](Component& c) { c.on_collision_enter(e.for_a); });
         if (!is_live(a) || !is_live(b)) continue;
-        for_each_component(b->game_object(), [&](Component& c) { c.on_collision_enter(e.for_b); });
+        for_each_component(b->entity(), [&](Component& c) { c.on_collision_enter(e.for_b); });
     }
 }
 

@@ -29,7 +29,7 @@ void Rigidbody::on_disable() {
 
 bool Rigidbody::check_finite(Vec3 v, const char* what) const {
     if (finite(v)) return true;
-    world().log().error("Rigidbody on \"" + game_object().path() + "\": " + what +
+    world().log().error("Rigidbody on \"" + entity().path() + "\": " + what +
                         " is not a number; ignored");
     return false;
 }
@@ -56,7 +56,7 @@ void Rigidbody::add_force(Vec3 force, ForceMode mode) {
 }
 
 void Rigidbody::add_relative_force(Vec3 force, ForceMode mode) {
-    add_force(game_object().rotation() * force, mode);
+    add_force(entity().rotation() * force, mode);
 }
 
 void Rigidbody::add_torque(Vec3 torque, ForceMode mode) {
@@ -72,13 +72,13 @@ void Rigidbody::add_torque(Vec3 torque, ForceMode mode) {
 }
 
 void Rigidbody::add_relative_torque(Vec3 torque, ForceMode mode) {
-    add_torque(game_object().rotation() * torque, mode);
+    add_torque(entity().rotation() * torque, mode);
 }
 
 void Rigidbody::add_force_at_position(Vec3 force, Vec3 position, ForceMode mode) {
     if (!check_finite(force, "a force") || !check_finite(position, "a force position")) return;
     // About the body's origin, which is where its mass centres.
-    Vec3 arm = position - game_object().position();
+    Vec3 arm = position - entity().position();
     add_force(force, mode);
     add_torque(cross(arm, force), mode);
 }
@@ -87,16 +87,16 @@ void Rigidbody::add_explosion_force(float strength, Vec3 centre, float radius, f
                                     ForceMode mode) {
     if (!std::isfinite(strength) || !std::isfinite(radius) || !std::isfinite(upwards_modifier) ||
         !finite(centre)) {
-        world().log().error("Rigidbody on \"" + game_object().path() +
+        world().log().error("Rigidbody on \"" + entity().path() +
                             "\": an explosion value is not a number; ignored");
         return;
     }
     if (!accepts_forces()) return;
     // The nearest surface point over the body's solid colliders; the origin when it has none.
-    Vec3 nearest = game_object().position();
+    Vec3 nearest = entity().position();
     float best = std::numeric_limits<float>::infinity();
-    for (Collider* c : game_object().get_components_in_children<Collider>()) {
-        if (c->is_trigger || c->attached_rigidbody() != this || !c->is_active_and_enabled()) continue;
+    for (Collider* c : entity().find_all_in_children<Collider>()) {
+        if (c->is_trigger || c->attached_rigidbody() != this || !c->live()) continue;
         Vec3 p = c->closest_point(centre);
         float d = distance(p, centre);
         if (d < best) {
@@ -112,7 +112,7 @@ void Rigidbody::add_explosion_force(float strength, Vec3 centre, float radius, f
     }
     Vec3 apparent = centre - Vec3{0, upwards_modifier, 0};
     Vec3 dir = (nearest - apparent).normalized();
-    if (dir == Vec3{}) dir = (game_object().position() - apparent).normalized();
+    if (dir == Vec3{}) dir = (entity().position() - apparent).normalized();
     if (dir == Vec3{}) dir = Vec3::up();
     add_force_at_position(dir * (strength * falloff), nearest, mode);
 }

@@ -16,8 +16,8 @@ void Camera::describe(ClassBuilder<Camera>& b) {
 
 Camera* main_camera(const World& world) {
     for (Camera* c : world.live_components<Camera>()) {
-        const GameObject& o = c->game_object();
-        if (o.compare_tag("MainCamera") && !o.destroy_pending()) return c;
+        const Entity& o = c->entity();
+        if (o.has_tag("MainCamera") && !o.destroy_pending()) return c;
     }
     return nullptr;
 }

@@ -38,8 +38,8 @@ Color MeshRenderer::base_color() const {
 
 CullBox MeshRenderer::world_bounds() const {
     CullBox local = primitive_bounds(mesh);
-    const GameObject& o = game_object();
-    Vec3 s = o.lossy_scale();
+    const Entity& o = entity();
+    Vec3 s = o.world_scale();
     Quat r = o.rotation();
     Vec3 e = scale(local.extents, {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
     // Extents of a rotated box: each world axis takes the absolute projections of the box axes.

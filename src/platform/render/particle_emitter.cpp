@@ -41,7 +41,7 @@ float ParticleEmitter::random01() {
 void ParticleEmitter::awake() {
     uint32_t h = seed != 0 ? static_cast<uint32_t>(seed) : 2166136261u;
     if (seed == 0) {
-        for (char c : game_object().name()) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+        for (char c : entity().name()) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
     }
     rng_ = h;
 }
@@ -75,7 +75,7 @@ void ParticleEmitter::play() {
 void ParticleEmitter::stop() { emitting_ = false; }
 
 void ParticleEmitter::spawn_one() {
-    const GameObject& o = game_object();
+    const Entity& o = entity();
     // A direction inside the cone: a random tilt from forward, a random turn around it.
     float tilt = spread * deg_to_rad * std::sqrt(random01());
     float turn = 2 * pi * random01();

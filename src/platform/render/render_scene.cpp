@@ -44,12 +44,12 @@ void RenderScene::collect_cameras_and_light(World& world) {
     cameras_.clear();
     frame_.light = SceneLight{};
     for (Camera* cam : world.live_components<Camera>()) {
-        const GameObject& o = cam->game_object();
-        if (!o.destroy_pending()) cameras_.push_back({cam, o.get_component<CameraLayers>()});
+        const Entity& o = cam->entity();
+        if (!o.destroy_pending()) cameras_.push_back({cam, o.find_component<CameraLayers>()});
     }
     // The first light that came alive lights the scene.
     for (Light* light : world.live_components<Light>()) {
-        const GameObject& o = light->game_object();
+        const Entity& o = light->entity();
         if (o.destroy_pending()) continue;
         frame_.light = {o.forward(), light->color, light->intensity, light->ambient};
         break;
@@ -63,7 +63,7 @@ void RenderScene::collect_cameras_and_light(World& world) {
 
 CameraView RenderScene::make_view(const CameraEntry& entry) const {
     const Camera& cam = *entry.camera;
-    const GameObject& o = cam.game_object();
+    const Entity& o = cam.entity();
     CameraView v;
     v.eye = o.position();
     Quat r = o.rotation();
@@ -84,7 +84,7 @@ CameraView RenderScene::make_view(const CameraEntry& entry) const {
 
 void RenderScene::add_particles(CameraView& view, const CameraEntry& entry) const {
     for (const ParticleEmitter* e : emitters_) {
-        if (entry.layers && !entry.layers->draws(e->game_object().layer())) continue;
+        if (entry.layers && !entry.layers->draws(e->entity().layer())) continue;
         for (const Particle& p : e->particles()) {
             float t = p.age / p.lifetime;
             view.particles.push_back({p.position, e->size_at(t), e->color_at(t)});
@@ -104,7 +104,7 @@ void RenderScene::update(World& world) {
     }
     for (MeshRenderer* r : renderers_) {
         CullBox bounds = r->world_bounds();
-        int layer = r->game_object().layer();
+        int layer = r->entity().layer();
         bool visible = false;
         for (size_t i = 0; i < cameras_.size(); ++i) {
             const CameraLayers* layers = cameras_[i].layers;
@@ -112,10 +112,10 @@ void RenderScene::update(World& world) {
             if (!frustums_[i].intersects(bounds)) continue;
             visible = true;
             if (!collect_) break;
-            const GameObject& o = r->game_object();
+            const Entity& o = r->entity();
             DrawItem item;
             item.mesh = r->mesh;
-            item.model = Mat4::trs(o.position(), o.rotation(), o.lossy_scale());
+            item.model = Mat4::trs(o.position(), o.rotation(), o.world_scale());
             item.color = r->base_color();
             item.emission = r->get_color("_EmissionColor");
             item.panning = r->get_float("_panning");

@@ -9,7 +9,7 @@ bool call_bindings(World& world, const std::vector<HandlerBinding>& bindings, co
                    const std::string& source_path, const char* what) {
     bool any = false;
     for (const HandlerBinding& binding : bindings) {
-        GameObject* target = binding.target.get();
+        Entity* target = binding.target.get();
         if (!target) continue;
         bool handled = false;
         // A handler may destroy things: collect the receivers first, then call them by weak ref.
@@ -38,10 +38,10 @@ void Button::describe(ClassBuilder<Button>& b) {
 }
 
 void Button::click() {
-    if (!interactable || !is_active_and_enabled()) return;
+    if (!interactable || !live()) return;
     // Copies: a handler may change this button's bindings or destroy it.
     std::vector<HandlerBinding> bindings = on_click;
-    call_bindings(world(), bindings, {}, game_object().path(), "button");
+    call_bindings(world(), bindings, {}, entity().path(), "button");
 }
 
 void Toggle::describe(ClassBuilder<Toggle>& b) {
@@ -54,15 +54,15 @@ void Toggle::describe(ClassBuilder<Toggle>& b) {
 }
 
 void Toggle::awake() {
-    if (GameObject* mark = checkmark.get()) mark->set_active(is_on_);
+    if (Entity* mark = checkmark.get()) mark->set_active(is_on_);
 }
 
 void Toggle::set_is_on(bool on) {
     if (on == is_on_) return;
     is_on_ = on;
-    if (GameObject* mark = checkmark.get()) mark->set_active(on);
+    if (Entity* mark = checkmark.get()) mark->set_active(on);
     std::vector<HandlerBinding> bindings = on_value_changed;
-    call_bindings(world(), bindings, Value(on), game_object().path(), "toggle");
+    call_bindings(world(), bindings, Value(on), entity().path(), "toggle");
 }
 
 }  // namespace engine

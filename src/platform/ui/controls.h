@@ -40,7 +40,7 @@ public:
 
     std::vector<HandlerBinding> on_value_changed;  // called with the new state
     bool interactable = true;
-    Ref<GameObject> checkmark;  // shown while on
+    Ref<Entity> checkmark;  // shown while on
 
     bool is_on() const { return is_on_; }
     void set_is_on(bool on);

@@ -133,20 +133,20 @@ void draw_text(Builder& b, const Text& text, const UiElement& e, FontLibrary& fo
 }
 
 // Touch controls hidden through the registry take their children (labels) with them.
-bool hidden_control(const GameObject& o) {
-    if (auto* t = o.get_component<TouchButton>(); t && t->enabled() && !t->visible()) return true;
-    if (auto* j = o.get_component<TouchJoystick>(); j && j->enabled() && !j->visible()) return true;
-    if (auto* p = o.get_component<TouchPad>(); p && p->enabled() && !p->visible()) return true;
+bool hidden_control(const Entity& o) {
+    if (auto* t = o.find_component<TouchButton>(); t && t->enabled() && !t->visible()) return true;
+    if (auto* j = o.find_component<TouchJoystick>(); j && j->enabled() && !j->visible()) return true;
+    if (auto* p = o.find_component<TouchPad>(); p && p->enabled() && !p->visible()) return true;
     return false;
 }
 
 void draw_element(Builder& b, const UiElement& e, FontLibrary& fonts) {
-    const GameObject& o = *e.object;
-    const Button* button = o.get_component<Button>();
+    const Entity& o = *e.object;
+    const Button* button = o.find_component<Button>();
     if (button && !button->enabled()) button = nullptr;
-    const TouchButton* touch = o.get_component<TouchButton>();
+    const TouchButton* touch = o.find_component<TouchButton>();
     if (touch && !touch->enabled()) touch = nullptr;
-    const Image* image = o.get_component<Image>();
+    const Image* image = o.find_component<Image>();
     if (image && image->enabled()) {
         Color extra = button && button->pressed() ? button->pressed_tint : Color{};
         if (touch && touch->held()) extra = {1, 1, 1, 1};
@@ -158,10 +158,10 @@ void draw_element(Builder& b, const UiElement& e, FontLibrary& fonts) {
             white, e.rect,
             button->pressed() ? Color{0.55f, 0.55f, 0.6f, 0.95f} : Color{0.3f, 0.32f, 0.36f, 0.9f});
     }
-    if (auto* s = o.get_component<Slider>(); s && s->enabled()) draw_slider(b, *s, e.rect);
-    if (auto* t = o.get_component<Toggle>(); t && t->enabled()) draw_toggle(b, *t, e.rect);
-    if (auto* j = o.get_component<TouchJoystick>(); j && j->enabled()) draw_joystick(b, *j, e.rect);
-    if (auto* t = o.get_component<Text>(); t && t->enabled()) draw_text(b, *t, e, fonts);
+    if (auto* s = o.find_component<Slider>(); s && s->enabled()) draw_slider(b, *s, e.rect);
+    if (auto* t = o.find_component<Toggle>(); t && t->enabled()) draw_toggle(b, *t, e.rect);
+    if (auto* j = o.find_component<TouchJoystick>(); j && j->enabled()) draw_joystick(b, *j, e.rect);
+    if (auto* t = o.find_component<Text>(); t && t->enabled()) draw_text(b, *t, e, fonts);
 }
 
 }  // namespace
@@ -169,7 +169,7 @@ void draw_element(Builder& b, const UiElement& e, FontLibrary& fonts) {
 void build_ui_draw_list(const World&, const UiLayout& layout, FontLibrary& fonts, UiDrawList& out) {
     out.clear();
     Builder b(out);
-    const GameObject* hidden = nullptr;
+    const Entity* hidden = nullptr;
     for (const UiElement& e : layout.elements) {
         if (hidden && e.object->is_child_of(hidden)) continue;
         hidden = nullptr;

@@ -21,7 +21,7 @@ void Image::describe(ClassBuilder<Image>& b) {
         .field("fill_amount", &Image::fill_amount);
 }
 
-void Image::cross_fade_alpha(float target, float duration, bool ignore_time_scale) {
+void Image::fade_opacity(float target, float duration, bool ignore_time_scale) {
     fade_from_ = alpha_;
     fade_to_ = target;
     fade_duration_ = duration;
@@ -61,7 +61,7 @@ float Slider::clamp_value(float v) const {
     return whole_numbers ? std::round(v) : v;
 }
 
-void Slider::set_value_without_notify(float value) {
+void Slider::set_value_quietly(float value) {
     value_ = clamp_value(value);
     initial_value_ = value_;
 }
@@ -69,9 +69,9 @@ void Slider::set_value_without_notify(float value) {
 void Slider::set_value(float value) {
     float v = clamp_value(value);
     if (v == value_) return;
-    set_value_without_notify(v);
+    set_value_quietly(v);
     for (const HandlerBinding& binding : on_value_changed) {
-        GameObject* target = binding.target.get();
+        Entity* target = binding.target.get();
         if (!target) continue;
         bool handled = false;
         for (const auto& c : target->components()) {
@@ -80,7 +80,7 @@ void Slider::set_value(float value) {
             }
         }
         if (!handled) {
-            world().log().error("slider \"" + game_object().path() + "\": no handler \"" +
+            world().log().error("slider \"" + entity().path() + "\": no handler \"" +
                                 binding.handler + "\" on \"" + target->path() + "\"");
         }
     }

@@ -34,7 +34,7 @@ public:
     // opacity on screen is color.a times this.
     float alpha() const { return alpha_; }
     float opacity() const { return color.a * alpha_; }
-    void cross_fade_alpha(float target, float duration, bool ignore_time_scale);
+    void fade_opacity(float target, float duration, bool ignore_time_scale);
     float fade_target() const { return fade_to_; }
     bool fading() const { return fading_; }
     void presentation_update() override;
@@ -63,7 +63,7 @@ public:
     float value() const { return value_; }
     // Clamps to the range and notifies the bound handlers when the value changes.
     void set_value(float value);
-    void set_value_without_notify(float value);
+    void set_value_quietly(float value);
     float normalized_value() const;
 
     void awake() override;

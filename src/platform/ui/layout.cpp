@@ -10,22 +10,22 @@ namespace engine {
 namespace {
 
 struct CanvasRoot {
-    GameObject* object;
+    Entity* object;
     const Canvas* canvas;
 };
 
-void find_canvases(GameObject& o, std::vector<CanvasRoot>& out) {
-    if (!o.active_in_hierarchy() || o.destroy_pending()) return;
-    if (const Canvas* c = o.get_component<Canvas>(); c && c->enabled()) {
+void find_canvases(Entity& o, std::vector<CanvasRoot>& out) {
+    if (!o.active_in_tree() || o.destroy_pending()) return;
+    if (const Canvas* c = o.find_component<Canvas>(); c && c->enabled()) {
         out.push_back({&o, c});
         return;  // a canvas inside a canvas lays out as part of the outer one
     }
     for (const auto& child : o.children()) find_canvases(*child, out);
 }
 
-void place(GameObject& o, const Rect& parent_units, float scale, std::vector<UiElement>& out) {
-    if (!o.active_in_hierarchy() || o.destroy_pending()) return;
-    const UiRect* r = o.get_component<UiRect>();
+void place(Entity& o, const Rect& parent_units, float scale, std::vector<UiElement>& out) {
+    if (!o.active_in_tree() || o.destroy_pending()) return;
+    const UiRect* r = o.find_component<UiRect>();
     if (r && !r->enabled()) r = nullptr;
     Rect units = r ? r->place_in(parent_units) : parent_units;
     out.push_back({&o, {units.min * scale, units.max * scale}, scale, r});

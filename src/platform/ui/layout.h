@@ -13,7 +13,7 @@ namespace engine {
 class UiRect;
 
 struct UiElement {
-    GameObject* object = nullptr;
+    Entity* object = nullptr;
     Rect rect;                       // screen pixels
     float scale = 1;                 // screen pixels per canvas unit
     const UiRect* layout = nullptr;  // null for a plain grouping object, which fills its parent

@@ -10,12 +10,12 @@ namespace engine {
 namespace {
 
 template <class T>
-T* live(const GameObject& o) {
-    T* c = o.get_component<T>();
+T* live(const Entity& o) {
+    T* c = o.find_component<T>();
     return c && c->enabled() ? c : nullptr;
 }
 
-const UiElement* element_of(const UiLayout& layout, const GameObject* o) {
+const UiElement* element_of(const UiLayout& layout, const Entity* o) {
     for (const UiElement& e : layout.elements) {
         if (e.object == o) return &e;
     }
@@ -24,7 +24,7 @@ const UiElement* element_of(const UiLayout& layout, const GameObject* o) {
 
 }  // namespace
 
-UiPointerRouter::Kind UiPointerRouter::kind_of(const GameObject& o) {
+UiPointerRouter::Kind UiPointerRouter::kind_of(const Entity& o) {
     if (auto* b = live<Button>(o); b && b->interactable) return Kind::button;
     if (auto* t = live<Toggle>(o); t && t->interactable) return Kind::toggle;
     if (live<Slider>(o)) return Kind::slider;
@@ -37,8 +37,8 @@ UiPointerRouter::Kind UiPointerRouter::kind_of(const GameObject& o) {
 const UiElement* UiPointerRouter::hit(const UiLayout& layout, Vec2 screen,
                                       bool swipe_pads_only) const {
     for (auto it = layout.elements.rbegin(); it != layout.elements.rend(); ++it) {
-        const GameObject& o = *it->object;
-        if (!o.active_in_hierarchy() || !it->rect.contains(screen)) continue;
+        const Entity& o = *it->object;
+        if (!o.active_in_tree() || !it->rect.contains(screen)) continue;
         Kind kind = kind_of(o);
         if (kind == Kind::none) continue;
         if (!swipe_pads_only) return &*it;
@@ -58,7 +58,7 @@ void UiPointerRouter::down(World& world, const UiLayout& layout, int64_t id, Vec
     if (const UiElement* e = hit(layout, screen, false)) {
         p.owner = e->object;
         p.kind = kind_of(*e->object);
-        GameObject& o = *e->object;
+        Entity& o = *e->object;
         switch (p.kind) {
             case Kind::button: live<Button>(o)->set_pressed(true); break;
             case Kind::touch_button: live<TouchButton>(o)->press(); break;
@@ -71,7 +71,7 @@ void UiPointerRouter::down(World& world, const UiLayout& layout, int64_t id, Vec
 }
 
 void UiPointerRouter::drag(Pointer& p, const UiElement& e, Vec2 screen) {
-    GameObject& o = *e.object;
+    Entity& o = *e.object;
     if (p.kind == Kind::slider) {
         if (Slider* s = live<Slider>(o); s && e.rect.width() > 0) {
             float t = clamp01((screen.x - e.rect.min.x) / e.rect.width());
@@ -100,14 +100,14 @@ void UiPointerRouter::move(World&, const UiLayout& layout, int64_t id, Vec2 scre
         p.last = screen;
         return;
     }
-    GameObject* o = p.owner.get();
+    Entity* o = p.owner.get();
     const UiElement* e = o ? element_of(layout, o) : nullptr;
     if (e) drag(p, *e, screen);
     else p.last = screen;
 }
 
 void UiPointerRouter::finish(Pointer& p, const UiElement* e, Vec2 screen) {
-    GameObject* o = p.owner.get();
+    Entity* o = p.owner.get();
     if (!o) return;
     bool inside = e && e->rect.contains(screen);
     switch (p.kind) {
@@ -121,10 +121,10 @@ void UiPointerRouter::finish(Pointer& p, const UiElement* e, Vec2 screen) {
             if (Toggle* t = live<Toggle>(*o); t && inside) t->toggle();
             break;
         case Kind::touch_button:
-            if (auto* t = o->get_component<TouchButton>()) t->release();
+            if (auto* t = o->find_component<TouchButton>()) t->release();
             break;
         case Kind::joystick:
-            if (auto* j = o->get_component<TouchJoystick>()) j->let_go();
+            if (auto* j = o->find_component<TouchJoystick>()) j->let_go();
             break;
         default: break;
     }
@@ -135,7 +135,7 @@ void UiPointerRouter::up(World&, const UiLayout& layout, int64_t id, Vec2 screen
     if (it == pointers_.end()) return;
     Pointer p = it->second;
     pointers_.erase(it);
-    GameObject* o = p.owner.get();
+    Entity* o = p.owner.get();
     finish(p, o ? element_of(layout, o) : nullptr, screen);
 }
 
@@ -151,8 +151,8 @@ void UiPointerRouter::apply(World& world, const UiLayout& layout, float frame_ti
     float dt = frame_time > 1e-4f ? frame_time : 1.0f / 60.0f;
     TouchControls& touch = world.touch();
     for (const UiElement& e : layout.elements) {
-        const GameObject& o = *e.object;
-        if (!o.active_in_hierarchy()) continue;
+        const Entity& o = *e.object;
+        if (!o.active_in_tree()) continue;
         if (TouchPad* pad = live<TouchPad>(o)) {
             Vec2 m = pad->take_motion();
             // The pad reports finger speed, so that the turn per second does not depend on the
@@ -169,7 +169,7 @@ void UiPointerRouter::apply(World& world, const UiLayout& layout, float frame_ti
     }
 }
 
-GameObject* UiPointerRouter::owner_of(int64_t id) const {
+Entity* UiPointerRouter::owner_of(int64_t id) const {
     auto it = pointers_.find(id);
     return it == pointers_.end() ? nullptr : it->second.owner.get();
 }

@@ -28,17 +28,17 @@ public:
     void apply(World& world, const UiLayout& layout, float frame_time, AxisValues& axes);
 
     // The element a pointer belongs to, or null.
-    GameObject* owner_of(int64_t id) const;
+    Entity* owner_of(int64_t id) const;
     bool active(int64_t id) const { return pointers_.contains(id); }
 
 private:
     enum class Kind { none, button, toggle, slider, touch_button, joystick, pad };
     struct Pointer {
-        Ref<GameObject> owner;
+        Ref<Entity> owner;
         Kind kind = Kind::none;
         Vec2 last;
     };
-    static Kind kind_of(const GameObject& o);
+    static Kind kind_of(const Entity& o);
     const UiElement* hit(const UiLayout& layout, Vec2 screen, bool pads_for_swipe_only) const;
     void drag(Pointer& p, const UiElement& e, Vec2 screen);
     void finish(Pointer& p, const UiElement* e, Vec2 screen);

@@ -21,7 +21,7 @@ void TouchButton::press() {
     held_ = true;
     world().touch().hold(button);
     std::vector<HandlerBinding> bindings = on_press;
-    call_bindings(world(), bindings, {}, game_object().path(), "touch button");
+    call_bindings(world(), bindings, {}, entity().path(), "touch button");
 }
 
 void TouchButton::release() {
@@ -29,7 +29,7 @@ void TouchButton::release() {
     held_ = false;
     world().touch().release(button);
     std::vector<HandlerBinding> bindings = on_release;
-    call_bindings(world(), bindings, {}, game_object().path(), "touch button");
+    call_bindings(world(), bindings, {}, entity().path(), "touch button");
 }
 
 // A button whose object goes away lets go, so that the game never sees it stuck down.
