@@ -144,7 +144,9 @@ const Case cases[] = {
      sim_set("Crate BoxCollider.size [1e-6,1e-45,1e-45]"),
      sim_set("Crate BoxCollider.size [1,1,1]")},
     {"not-a-number box on a body", crate, box_size(Vec3{1, 1, 1} + no_number), box_size({1, 1, 1})},
-    {"ball on a body with an endless radius", ball, sim_set("Ball SphereCollider.radius 1e39"),
+    {"ball on a body with an endless radius", ball,
+     // A scene or `set` refuses a number past float range, so the endless radius is set in code.
+     [](Range&, Collider& c) { static_cast<SphereCollider&>(c).radius = INFINITY; },
      sim_set("Ball SphereCollider.radius 0.5")},
     {"capsule on a body with no height", pill, sim_set("Pill CapsuleCollider.height -1"),
      sim_set("Pill CapsuleCollider.height 2")},
@@ -280,14 +282,14 @@ TEST(PhysicsInvalidAtRunTime, BadNumbersGivenToABodyPoisonNothing) {
         Push spoil;
     };
     const BodyCase body_cases[] = {
-        {"endless mass", 1, sim_line("mass 1e39")},
+        {"endless mass", 1, [](Range&, Rigidbody& b) { b.mass = INFINITY; }},
         {"mass too heavy to weigh", 1, sim_line("mass 1e38")},
         {"mass too light to push", 1, sim_line("mass 1e-45")},
         {"no mass", 1, sim_line("mass 0")},
         {"not-a-number mass", 1, [](Range&, Rigidbody& b) { b.mass = NAN; }},
         {"not-a-number drag", 0, [](Range&, Rigidbody& b) { b.drag = NAN; }},
         {"not-a-number angular drag", 0, [](Range&, Rigidbody& b) { b.angular_drag = NAN; }},
-        {"endless drag", 0, sim_line("drag 1e39")},
+        {"endless drag", 0, [](Range&, Rigidbody& b) { b.drag = INFINITY; }},
         {"endless velocity", 1,
          [](Range&, Rigidbody& b) {
              b.set_velocity({0, INFINITY, 0});
