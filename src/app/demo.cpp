@@ -1,4 +1,4 @@
-// `demo`: a short headless run on the vitals fixture that prints what happens, for machines
+// `demo`: a short headless run on the vitals scene that prints what happens, for machines
 // without a display.
 #include <cstdio>
 #include <sstream>
@@ -6,8 +6,8 @@
 #include "app/commands.h"
 #include "app/game_setup.h"
 #include "app/scenario.h"
-#include "platform/ui/labels.h"
 #include "platform/core/world.h"
+#include "platform/ui/labels.h"
 
 namespace app {
 

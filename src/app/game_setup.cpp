@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 
-#include "app/fixture_receiver.h"
 #include "enemies/enemy_classes.h"
 #include "menus/pref_keys.h"
 #include "platform/anim/install.h"
@@ -23,7 +22,11 @@ void register_game_classes(engine::ClassRegistry& registry) {
     enemies::register_enemy_classes(registry);
     weapons::register_weapon_classes(registry);
     world::register_world_classes(registry);
-    registry.add<FixtureReceiver>("FixtureReceiver");
+}
+
+WorldExtras& world_extras() {
+    static WorldExtras extras;
+    return extras;
 }
 
 std::filesystem::path default_content_dir() {
@@ -37,11 +40,22 @@ std::vector<std::function<void(engine::World&)>> game_services() {
 }
 
 std::unique_ptr<engine::World> make_world(engine::WorldOptions options) {
-    if (options.content_dir.empty()) options.content_dir = default_content_dir();
+    const WorldExtras& extras = world_extras();
+    // The extra folders lie over the game's own content/, not over a folder a caller chose.
+    if (options.content_dir.empty()) {
+        options.content_dir = default_content_dir();
+        options.overlay_dirs.insert(options.overlay_dirs.end(), extras.overlay_dirs.begin(),
+                                    extras.overlay_dirs.end());
+    }
     if (options.services.empty()) options.services = game_services();
     // Classes must be known before the world reads any content: the services' first, then the
     // game's through the hook.
-    options.register_classes = register_game_classes;
+    options.register_classes =
+        [extras, own = std::move(options.register_classes)](engine::ClassRegistry& registry) {
+            register_game_classes(registry);
+            if (extras.register_classes) extras.register_classes(registry);
+            if (own) own(registry);
+        };
     return std::make_unique<engine::World>(std::move(options));
 }
 

@@ -12,12 +12,21 @@
 namespace app {
 
 void register_game_classes(engine::ClassRegistry& registry);
+// What every world this process makes adds to the game's: content folders laid over content/
+// and more classes. A test build fills it with its fixture folder and fixture classes before
+// main; the shipped game adds nothing.
+struct WorldExtras {
+    std::vector<std::filesystem::path> overlay_dirs;
+    std::function<void(engine::ClassRegistry&)> register_classes;
+};
+WorldExtras& world_extras();
 // The engine services every world of the game runs, headless or not: physics, UI, render
 // (visibility and draw lists run headless too), audio sources, animation and the weapon kit.
 // The window's devices come on top, with the front end that `play` opens.
 std::vector<std::function<void(engine::World&)>> game_services();
-// A world over the given content folder (the source tree's content/ when empty), with the game's
-// services unless the options name others.
+// A world over the given content folder (the source tree's content/ when empty) and the world
+// extras, with the game's services unless the options name others; classes the options register
+// come on top of the game's.
 std::unique_ptr<engine::World> make_world(engine::WorldOptions options = {});
 std::filesystem::path default_content_dir();
 

@@ -12,11 +12,11 @@
 #include <stdexcept>
 
 #include "app/game_setup.h"
-#include "platform/core/json_text.h"
-#include "platform/ui/labels.h"
 #include "platform/audio/audio_source.h"
-#include "platform/ui/touch_controls.h"
+#include "platform/core/json_text.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/labels.h"
+#include "platform/ui/touch_controls.h"
 
 namespace app {
 
@@ -29,10 +29,6 @@ struct ScenarioError : std::invalid_argument {
 };
 
 [[noreturn]] void bad(const std::string& what) { throw ScenarioError(what); }
-
-void need(const std::vector<Word>& w, size_t count, const char* usage) {
-    if (w.size() != count) bad(std::string("usage: ") + usage);
-}
 
 float to_number(const Word& w, const char* what) {
     char* end = nullptr;
@@ -213,99 +209,381 @@ std::pair<engine::Component*, const engine::FieldInfo*> ScenarioRunner::field(
     bad("no field \"" + name + "\" on \"" + o.path() + "\"");
 }
 
+namespace {
+
+// The value a query reads from the object at word 1: its component of type T, which it must have.
+template <class T>
+std::pair<engine::Entity*, T*> with_component(ScenarioRunner& r, const ScenarioLine& l,
+                                              const char* what) {
+    engine::Entity* o = r.object(l.arg(1));
+    T* c = o->find_component<T>();
+    if (!c) bad("\"" + o->path() + "\" has no " + what);
+    return {o, c};
+}
+
+void query_get(ScenarioRunner& r, const ScenarioLine& l, Json& result) {
+    engine::Entity* o = r.object(l.arg(1));
+    auto [c, f] = r.field(*o, l.arg(2));
+    result["path"] = o->path();
+    result["field"] = c->class_name() + "." + f->name;
+    result["value"] = f->write(*c);
+}
+
+void query_text(ScenarioRunner& r, const ScenarioLine& l, Json& result) {
+    auto [o, t] = with_component<engine::Text>(r, l, "Text");
+    result["path"] = o->path();
+    result["value"] = t->text;
+}
+
+void query_opacity(ScenarioRunner& r, const ScenarioLine& l, Json& result) {
+    auto [o, img] = with_component<engine::Image>(r, l, "Image");
+    result["path"] = o->path();
+    result["value"] = img->opacity();
+}
+
+void query_playing(ScenarioRunner& r, const ScenarioLine& l, Json& result) {
+    auto [o, src] = with_component<engine::AudioSource>(r, l, "AudioSource");
+    result["path"] = o->path();
+    result["value"] = src->is_playing();
+    result["clip"] = src->clip ? Json(src->clip->name) : Json(nullptr);
+}
+
+void query_pref(ScenarioRunner& r, const ScenarioLine& l, Json& result) {
+    const std::string& key = l.arg(1);
+    engine::Prefs& p = r.world().prefs();
+    result["key"] = key;
+    result["exists"] = p.has_key(key);
+    result["int"] = p.get_int(key);
+    result["float"] = p.get_float(key);
+    // The value of the type the key holds (0 when absent).
+    Json value = 0;
+    for (auto& [k, v] : p.entries()) {
+        if (k == key)
+            value = std::holds_alternative<int32_t>(v) ? Json(std::get<int32_t>(v))
+                                                       : Json(std::get<float>(v));
+    }
+    result["value"] = value;
+}
+
+void query_log(ScenarioRunner& r, const ScenarioLine&, Json& result) {
+    result["value"] = entries_json(r.world().log().take_new());
+}
+
+void query_active(ScenarioRunner& r, const ScenarioLine& l, Json& result) {
+    engine::Entity* o = r.object(l.arg(1));
+    result["path"] = o->path();
+    result["value"] = o->active_in_tree();
+}
+
+void query_exists(ScenarioRunner& r, const ScenarioLine& l, Json& result) {
+    result["path"] = l.arg(1);
+    result["value"] = r.world().find_path(l.arg(1)) != nullptr;
+}
+
+void query_tagged(ScenarioRunner& r, const ScenarioLine& l, Json& result) {
+    result["tag"] = l.arg(1);
+    result["value"] = r.world().all_tagged(l.arg(1)).size();
+}
+
+void query_clock(ScenarioRunner& r, const ScenarioLine&, Json& result) {
+    const engine::Clock& c = r.world().clock();
+    result["value"] = {{"time", c.time},
+                       {"unscaled_time", c.unscaled_time},
+                       {"time_scale", c.time_scale},
+                       {"frame", c.frame_count},
+                       {"delta_time", c.delta_time}};
+}
+
+void query_sensitivity(ScenarioRunner& r, const ScenarioLine& l, Json& result) {
+    result["axis"] = l.arg(1);
+    result["value"] = r.world().touch().sensitivity(l.arg(1));
+}
+
+const ScenarioQuery query_table[] = {
+    {"get", "get PATH FIELD", 3, query_get},
+    {"text", "text PATH", 2, query_text},
+    {"opacity", "opacity PATH", 2, query_opacity},
+    {"playing", "playing PATH", 2, query_playing},
+    {"pref", "pref KEY", 2, query_pref},
+    {"log", "log", 1, query_log},
+    {"active", "active PATH", 2, query_active},
+    {"exists", "exists PATH", 2, query_exists},
+    {"tagged", "tagged TAG", 2, query_tagged},
+    {"clock", "clock", 1, query_clock},
+    {"time-scale", "time-scale", 1,
+     [](ScenarioRunner& r, const ScenarioLine&, Json& result) {
+         result["value"] = r.world().time_scale();
+     }},
+    {"scene", "scene", 1,
+     [](ScenarioRunner& r, const ScenarioLine&, Json& result) {
+         result["value"] = r.world().active_scene();
+     }},
+    {"listener-volume", "listener-volume", 1,
+     [](ScenarioRunner& r, const ScenarioLine&, Json& result) {
+         result["value"] = r.world().listener_volume();
+     }},
+    {"sensitivity", "sensitivity AXIS", 2, query_sensitivity},
+};
+
+void command_prefs(ScenarioRunner& r, const ScenarioLine& l) {
+    l.need(2);
+    const Word& w = l[1];
+    if (w.text == "fresh" && !w.quoted) r.fresh_prefs();
+    else if (w.text == "first-run" && !w.quoted) run_start_blocks(r.world().prefs());
+    else if (r.options().store_in_memory) bad("prefs FILE: this run keeps its store in memory");
+    else r.open_prefs(w.text);
+}
+
+void command_pref_set(ScenarioRunner& r, const ScenarioLine& l) {
+    if (l.size() != 5 || l[1].text != "set" || (l[2].text != "int" && l[2].text != "float"))
+        l.fail_usage();
+    if (l[2].text == "int") r.world().prefs().set_int(l[3].text, whole(l[4], "value"));
+    else r.world().prefs().set_float(l[3].text, to_number(l[4], "value"));
+}
+
+void command_load(ScenarioRunner& r, const ScenarioLine& l) {
+    l.need(2);
+    r.world().load_scene_now(scene_name(l[1], r.world()));
+}
+
+void command_load_async(ScenarioRunner& r, const ScenarioLine& l) {
+    l.need(2);
+    std::string name = scene_name(l[1], r.world());
+    if (!r.world().load_scene_async(name)) bad("unknown scene \"" + name + "\"");
+}
+
+void command_step(ScenarioRunner& r, const ScenarioLine& l) {
+    if (l.size() > 3) l.fail_usage();
+    int frames = l.size() > 1 ? whole(l[1], "frames") : 1;
+    if (frames < 0) bad("frames must not be negative");
+    std::optional<float> dt;
+    if (l.size() > 2) dt = to_number(l[2], "frame time");
+    r.world().step_frames(r.take_frames(frames), dt);
+}
+
+void command_touch(ScenarioRunner& r, const ScenarioLine& l) {
+    l.need(3);
+    const std::string& how = l[2].text;
+    engine::World& world = r.world();
+    if (how == "hold") world.touch().hold(l[1].text);
+    else if (how == "release") world.touch().release(l[1].text);
+    else if (how == "tap") world.touch().tap(l[1].text);
+    else bad("touch: hold, release or tap, got \"" + how + "\"");
+}
+
+void command_call(ScenarioRunner& r, const ScenarioLine& l) {
+    if (l.size() != 3 && l.size() != 4) l.fail_usage();
+    engine::Entity* o = r.object(l[1].text);
+    std::string cls, handler = l[2].text;
+    if (size_t dot = handler.find('.'); dot != std::string::npos) {
+        cls = handler.substr(0, dot);
+        handler = handler.substr(dot + 1);
+    }
+    engine::Value v = l.size() == 4 ? argument(l[3], r.world()) : engine::Value();
+    engine::Component* target = nullptr;
+    const engine::HandlerInfo* info = nullptr;
+    for (const auto& c : o->components()) {
+        if (!cls.empty() && c->class_name() != cls) continue;
+        if ((info = c->class_info().find_handler(handler))) {
+            target = c.get();
+            break;
+        }
+    }
+    if (!target) bad("no handler \"" + l[2].text + "\" on \"" + o->path() + "\"");
+    // The handler refuses an argument it cannot take (the world logs why): a failed check.
+    Json report{{"line", l.number},
+                {"check", "failed"},
+                {"call", target->class_name() + "." + handler},
+                {"path", o->path()}};
+    if (!r.world().call_handler(*target, handler, v)) {
+        r.count_failed_check();
+        report["expected"] = engine::arg_type_name(info->arg);
+        report["actual"] = v.describe();
+        r.print(report);
+    }
+}
+
+void command_send(ScenarioRunner& r, const ScenarioLine& l) {
+    if (l.size() < 3) l.fail_usage();
+    engine::Entity* o = r.object(l[1].text);
+    engine::Value v;
+    std::string mode = "one";
+    engine::Require require = engine::Require::no;
+    for (size_t i = 3; i < l.size(); ++i) {
+        const Word& w = l[i];
+        if (!w.quoted && (w.text == "up" || w.text == "down")) mode = w.text;
+        else if (!w.quoted && w.text == "required") require = engine::Require::yes;
+        else if (i == 3) v = argument(w, r.world());
+        else bad("send: unexpected \"" + w.text + "\"");
+    }
+    if (mode == "up") o->send_up(l[2].text, v, require);
+    else if (mode == "down") o->send_down(l[2].text, v, require);
+    else o->send_message(l[2].text, v, require);
+}
+
+void command_set(ScenarioRunner& r, const ScenarioLine& l) {
+    l.need(4);
+    engine::Entity* o = r.object(l[1].text);
+    auto [c, f] = r.field(*o, l[2].text);
+    struct Reader : engine::FieldReader {
+        engine::World& world;
+        explicit Reader(engine::World& wld) : world(wld) {}
+        engine::Entity* object_at(const std::string& path) override {
+            engine::Entity* found = world.find_path(path);
+            if (!found) throw engine::FieldError("no object at \"" + path + "\"");
+            return found;
+        }
+        engine::Entity* template_named(const std::string& name) override {
+            return world.template_named(name);
+        }
+        const engine::Asset* asset_named(engine::AssetKind kind, const std::string& name) override {
+            return world.assets().find(kind, name);
+        }
+    } reader(r.world());
+    try {
+        f->read(*c, literal(l[3]), reader);
+    } catch (const engine::FieldError& e) {
+        bad("set " + c->class_name() + "." + f->name + ": " + e.what());
+    }
+}
+
+void command_click(ScenarioRunner& r, const ScenarioLine& l) {
+    l.need(2);
+    engine::Entity* o = r.object(l[1].text);
+    if (auto* button = o->find_component<engine::Button>()) {
+        button->click();
+    } else if (auto* touch = o->find_component<engine::TouchButton>()) {
+        // A tap: pressed, then let go.
+        touch->press();
+        touch->release();
+    } else {
+        bad("\"" + o->path() + "\" has no Button or TouchButton");
+    }
+}
+
+void command_slide(ScenarioRunner& r, const ScenarioLine& l) {
+    l.need(3);
+    engine::Entity* o = r.object(l[1].text);
+    auto* slider = o->find_component<engine::Slider>();
+    if (!slider) bad("\"" + o->path() + "\" has no Slider");
+    slider->set_value(to_number(l[2], "slider value"));
+}
+
+void command_activate(ScenarioRunner& r, const ScenarioLine& l) {
+    l.need(3);
+    Json v = literal(l[2]);
+    if (!v.is_boolean()) bad("activate: true or false");
+    r.object(l[1].text)->set_active(v.get<bool>());
+}
+
+// A command of one name word (a button or key) that calls one input method with it.
+template <auto act>
+void input_command(ScenarioRunner& r, const ScenarioLine& l) {
+    l.need(2);
+    (r.world().input().*act)(l[1].text);
+}
+
+const ScenarioCommand command_table[] = {
+    {"seed", "seed N",
+     [](ScenarioRunner& r, const ScenarioLine& l) {
+         l.need(2);
+         r.world().random().seed(static_cast<uint32_t>(whole(l[1], "seed")));
+     }},
+    {"prefs", "prefs fresh | prefs first-run | prefs FILE", command_prefs},
+    // `pref KEY` (two words) is the query.
+    {"pref", "pref set int|float KEY VALUE", command_pref_set, [](size_t n) { return n != 2; }},
+    {"quality", "quality LEVEL",
+     [](ScenarioRunner& r, const ScenarioLine& l) {
+         l.need(2);
+         r.world().set_quality_level(whole(l[1], "quality level"));
+     }},
+    // `time-scale` on its own is the query.
+    {"time-scale", "time-scale VALUE",
+     [](ScenarioRunner& r, const ScenarioLine& l) {
+         r.world().set_time_scale(to_number(l[1], "time scale"));
+     },
+     [](size_t n) { return n == 2; }},
+    {"load", "load NAME | load #INDEX", command_load},
+    {"load-async", "load-async NAME | load-async #INDEX", command_load_async},
+    {"step", "step [FRAMES] [FRAME_TIME]", command_step},
+    {"hold", "hold BUTTON", input_command<&engine::Input::hold_button>},
+    {"release", "release BUTTON", input_command<&engine::Input::release_button>},
+    {"tap", "tap BUTTON", input_command<&engine::Input::tap_button>},
+    {"axis", "axis NAME VALUE",
+     [](ScenarioRunner& r, const ScenarioLine& l) {
+         l.need(3);
+         r.world().input().set_axis(l[1].text, to_number(l[2], "axis value"));
+     }},
+    {"key", "key NAME", input_command<&engine::Input::press_key>},
+    {"hold-key", "hold-key NAME", input_command<&engine::Input::hold_key>},
+    {"release-key", "release-key NAME", input_command<&engine::Input::release_key>},
+    {"touch", "touch CONTROL hold|release|tap", command_touch},
+    {"touch-axis", "touch-axis AXIS VALUE",
+     [](ScenarioRunner& r, const ScenarioLine& l) {
+         l.need(3);
+         r.world().touch().set_axis_raw(l[1].text, to_number(l[2], "axis value"));
+     }},
+    {"call", "call PATH [CLASS.]HANDLER [ARG]", command_call},
+    {"send", "send PATH MESSAGE [ARG] [up|down] [required]", command_send},
+    {"set", "set PATH FIELD VALUE", command_set},
+    {"activate", "activate PATH true|false", command_activate},
+    {"click", "click PATH", command_click},
+    {"slide", "slide PATH VALUE", command_slide},
+    {"expect", "expect QUERY... eq|ne|near|contains|lt|gt VALUE [TOLERANCE]",
+     [](ScenarioRunner& r, const ScenarioLine& l) { r.expect(l); }},
+};
+
+}  // namespace
+
+const std::string& ScenarioLine::arg(size_t i) const {
+    if (i >= words.size()) fail_usage();
+    return words[i].text;
+}
+
+void ScenarioLine::need(size_t count) const {
+    if (words.size() != count) fail_usage();
+}
+
+void ScenarioLine::fail_usage() const { bad(std::string("usage: ") + usage); }
+
+std::span<const ScenarioCommand> scenario_commands() { return command_table; }
+std::span<const ScenarioQuery> scenario_queries() { return query_table; }
+
+const ScenarioCommand* find_scenario_command(std::string_view name, size_t words) {
+    for (const ScenarioCommand& c : command_table) {
+        if (name == c.name) return !c.takes || c.takes(words) ? &c : nullptr;
+    }
+    return nullptr;
+}
+
+const ScenarioQuery* find_scenario_query(std::string_view name) {
+    for (const ScenarioQuery& q : query_table) {
+        if (name == q.name) return &q;
+    }
+    return nullptr;
+}
+
+int ScenarioRunner::take_frames(int frames) {
+    if (frame_budget_ < 0) return frames;
+    frames = std::min(frames, frame_budget_);
+    frame_budget_ -= frames;
+    return frames;
+}
+
 Json ScenarioRunner::query(const std::vector<Word>& w, size_t& used) {
     const std::string& q = w[0].text;
-    auto arg = [&](size_t i, const char* usage) -> const std::string& {
-        if (i >= w.size()) bad(std::string("usage: ") + usage);
-        return w[i].text;
-    };
+    const ScenarioQuery* entry = find_scenario_query(q);
+    if (!entry) bad("unknown command \"" + q + "\"");
     Json result{{"query", q}};
-    used = 1;
-    if (q == "get") {
-        engine::Entity* o = object(arg(1, "get PATH FIELD"));
-        auto [c, f] = field(*o, arg(2, "get PATH FIELD"));
-        result["path"] = o->path();
-        result["field"] = c->class_name() + "." + f->name;
-        result["value"] = f->write(*c);
-        used = 3;
-    } else if (q == "text") {
-        engine::Entity* o = object(arg(1, "text PATH"));
-        auto* t = o->find_component<engine::Text>();
-        if (!t) bad("\"" + o->path() + "\" has no Text");
-        result["path"] = o->path();
-        result["value"] = t->text;
-        used = 2;
-    } else if (q == "opacity") {
-        engine::Entity* o = object(arg(1, "opacity PATH"));
-        auto* img = o->find_component<engine::Image>();
-        if (!img) bad("\"" + o->path() + "\" has no Image");
-        result["path"] = o->path();
-        result["value"] = img->opacity();
-        used = 2;
-    } else if (q == "playing") {
-        engine::Entity* o = object(arg(1, "playing PATH"));
-        auto* src = o->find_component<engine::AudioSource>();
-        if (!src) bad("\"" + o->path() + "\" has no AudioSource");
-        result["path"] = o->path();
-        result["value"] = src->is_playing();
-        result["clip"] = src->clip ? Json(src->clip->name) : Json(nullptr);
-        used = 2;
-    } else if (q == "pref") {
-        const std::string& key = arg(1, "pref KEY");
-        engine::Prefs& p = world_->prefs();
-        result["key"] = key;
-        result["exists"] = p.has_key(key);
-        result["int"] = p.get_int(key);
-        result["float"] = p.get_float(key);
-        // The value of the type the key holds (0 when absent).
-        Json value = 0;
-        for (auto& [k, v] : p.entries()) {
-            if (k == key)
-                value = std::holds_alternative<int32_t>(v) ? Json(std::get<int32_t>(v))
-                                                           : Json(std::get<float>(v));
-        }
-        result["value"] = value;
-        used = 2;
-    } else if (q == "log") {
-        result["value"] = entries_json(world_->log().take_new());
-    } else if (q == "active") {
-        engine::Entity* o = object(arg(1, "active PATH"));
-        result["path"] = o->path();
-        result["value"] = o->active_in_tree();
-        used = 2;
-    } else if (q == "exists") {
-        result["path"] = arg(1, "exists PATH");
-        result["value"] = world_->find_path(w[1].text) != nullptr;
-        used = 2;
-    } else if (q == "tagged") {
-        result["tag"] = arg(1, "tagged TAG");
-        result["value"] = world_->all_tagged(w[1].text).size();
-        used = 2;
-    } else if (q == "clock") {
-        const engine::Clock& c = world_->clock();
-        result["value"] = {{"time", c.time},
-                           {"unscaled_time", c.unscaled_time},
-                           {"time_scale", c.time_scale},
-                           {"frame", c.frame_count},
-                           {"delta_time", c.delta_time}};
-    } else if (q == "time-scale") {
-        result["value"] = world_->time_scale();
-    } else if (q == "scene") {
-        result["value"] = world_->active_scene();
-    } else if (q == "listener-volume") {
-        result["value"] = world_->listener_volume();
-    } else if (q == "sensitivity") {
-        result["axis"] = arg(1, "sensitivity AXIS");
-        result["value"] = world_->touch().sensitivity(w[1].text);
-        used = 2;
-    } else {
-        bad("unknown command \"" + q + "\"");
-    }
+    entry->run(*this, ScenarioLine{w, 0, entry->usage}, result);
+    used = entry->words;
     return result;
 }
 
-void ScenarioRunner::expect(const std::vector<Word>& w, int number) {
-    if (w.size() < 3) bad("usage: expect QUERY... eq|ne|near|contains|lt|gt VALUE [TOLERANCE]");
+void ScenarioRunner::expect(const ScenarioLine& l) {
+    if (l.size() < 3) l.fail_usage();
+    const std::vector<Word>& w = l.words;
+    int number = l.number;
     std::vector<Word> q(w.begin() + 1, w.end());
     size_t used = 0;
     Json result = query(q, used);
@@ -350,7 +628,7 @@ void ScenarioRunner::expect(const std::vector<Word>& w, int number) {
         bad("unknown comparison \"" + op + "\"");
     }
     if (!ok) {
-        ++failed_;
+        count_failed_check();
         Json report{{"line", number},
                     {"check", "failed"},
                     {"query", result},
@@ -363,169 +641,15 @@ void ScenarioRunner::expect(const std::vector<Word>& w, int number) {
 
 void ScenarioRunner::execute(const std::vector<Word>& w, int number) {
     const std::string& cmd = w[0].text;
-    engine::World& world = *world_;
-    if (cmd == "expect") {
-        expect(w, number);
-    } else if (cmd == "seed") {
-        need(w, 2, "seed N");
-        world.random().seed(static_cast<uint32_t>(whole(w[1], "seed")));
-    } else if (cmd == "prefs") {
-        need(w, 2, "prefs fresh | prefs first-run | prefs FILE");
-        if (w[1].text == "fresh" && !w[1].quoted) fresh_prefs();
-        else if (w[1].text == "first-run" && !w[1].quoted) run_start_blocks(world.prefs());
-        else if (options_.store_in_memory) bad("prefs FILE: this run keeps its store in memory");
-        else open_prefs(w[1].text);
-    } else if (cmd == "pref" && w.size() != 2) {
-        if (w.size() != 5 || w[1].text != "set" || (w[2].text != "int" && w[2].text != "float"))
-            bad("usage: pref set int|float KEY VALUE");
-        if (w[2].text == "int") world.prefs().set_int(w[3].text, whole(w[4], "value"));
-        else world.prefs().set_float(w[3].text, to_number(w[4], "value"));
-    } else if (cmd == "quality") {
-        need(w, 2, "quality LEVEL");
-        world.set_quality_level(whole(w[1], "quality level"));
-    } else if (cmd == "time-scale" && w.size() == 2) {
-        world.set_time_scale(to_number(w[1], "time scale"));
-    } else if (cmd == "load" || cmd == "load-async") {
-        need(w, 2, "load NAME | load #INDEX");
-        std::string name = scene_name(w[1], world);
-        if (cmd == "load") world.load_scene_now(name);
-        else if (!world.load_scene_async(name)) bad("unknown scene \"" + name + "\"");
-    } else if (cmd == "step") {
-        if (w.size() > 3) bad("usage: step [FRAMES] [FRAME_TIME]");
-        int frames = w.size() > 1 ? whole(w[1], "frames") : 1;
-        if (frames < 0) bad("frames must not be negative");
-        std::optional<float> dt;
-        if (w.size() > 2) dt = to_number(w[2], "frame time");
-        if (frame_budget_ >= 0) {
-            frames = std::min(frames, frame_budget_);
-            frame_budget_ -= frames;
-        }
-        world.step_frames(frames, dt);
-    } else if (cmd == "hold" || cmd == "release" || cmd == "tap") {
-        need(w, 2, "hold|release|tap BUTTON");
-        if (cmd == "hold") world.input().hold_button(w[1].text);
-        if (cmd == "release") world.input().release_button(w[1].text);
-        if (cmd == "tap") world.input().tap_button(w[1].text);
-    } else if (cmd == "axis") {
-        need(w, 3, "axis NAME VALUE");
-        world.input().set_axis(w[1].text, to_number(w[2], "axis value"));
-    } else if (cmd == "key") {
-        need(w, 2, "key NAME");
-        world.input().press_key(w[1].text);
-    } else if (cmd == "hold-key" || cmd == "release-key") {
-        need(w, 2, "hold-key|release-key NAME");
-        if (cmd == "hold-key") world.input().hold_key(w[1].text);
-        else world.input().release_key(w[1].text);
-    } else if (cmd == "touch") {
-        need(w, 3, "touch CONTROL hold|release|tap");
-        const std::string& how = w[2].text;
-        if (how == "hold") world.touch().hold(w[1].text);
-        else if (how == "release") world.touch().release(w[1].text);
-        else if (how == "tap") world.touch().tap(w[1].text);
-        else bad("touch: hold, release or tap, got \"" + how + "\"");
-    } else if (cmd == "touch-axis") {
-        need(w, 3, "touch-axis AXIS VALUE");
-        world.touch().set_axis_raw(w[1].text, to_number(w[2], "axis value"));
-    } else if (cmd == "call") {
-        if (w.size() != 3 && w.size() != 4) bad("usage: call PATH [CLASS.]HANDLER [ARG]");
-        engine::Entity* o = object(w[1].text);
-        std::string cls, handler = w[2].text;
-        if (size_t dot = handler.find('.'); dot != std::string::npos) {
-            cls = handler.substr(0, dot);
-            handler = handler.substr(dot + 1);
-        }
-        engine::Value v = w.size() == 4 ? argument(w[3], world) : engine::Value();
-        engine::Component* target = nullptr;
-        const engine::HandlerInfo* info = nullptr;
-        for (const auto& c : o->components()) {
-            if (!cls.empty() && c->class_name() != cls) continue;
-            if ((info = c->class_info().find_handler(handler))) {
-                target = c.get();
-                break;
-            }
-        }
-        if (!target) bad("no handler \"" + w[2].text + "\" on \"" + o->path() + "\"");
-        // The handler refuses an argument it cannot take (the world logs why): a failed check.
-        Json report{{"line", number},
-                    {"check", "failed"},
-                    {"call", target->class_name() + "." + handler},
-                    {"path", o->path()}};
-        if (!world.call_handler(*target, handler, v)) {
-            ++failed_;
-            report["expected"] = engine::arg_type_name(info->arg);
-            report["actual"] = v.describe();
-            print(report);
-        }
-    } else if (cmd == "send") {
-        if (w.size() < 3) bad("usage: send PATH MESSAGE [ARG] [up|down] [required]");
-        engine::Entity* o = object(w[1].text);
-        engine::Value v;
-        std::string mode = "one";
-        engine::Require require = engine::Require::no;
-        for (size_t i = 3; i < w.size(); ++i) {
-            if (!w[i].quoted && (w[i].text == "up" || w[i].text == "down")) mode = w[i].text;
-            else if (!w[i].quoted && w[i].text == "required") require = engine::Require::yes;
-            else if (i == 3) v = argument(w[i], world);
-            else bad("send: unexpected \"" + w[i].text + "\"");
-        }
-        if (mode == "up") o->send_up(w[2].text, v, require);
-        else if (mode == "down") o->send_down(w[2].text, v, require);
-        else o->send_message(w[2].text, v, require);
-    } else if (cmd == "set") {
-        need(w, 4, "set PATH FIELD VALUE");
-        engine::Entity* o = object(w[1].text);
-        auto [c, f] = field(*o, w[2].text);
-        struct Reader : engine::FieldReader {
-            engine::World& world;
-            explicit Reader(engine::World& wld) : world(wld) {}
-            engine::Entity* object_at(const std::string& path) override {
-                engine::Entity* found = world.find_path(path);
-                if (!found) throw engine::FieldError("no object at \"" + path + "\"");
-                return found;
-            }
-            engine::Entity* template_named(const std::string& name) override {
-                return world.template_named(name);
-            }
-            const engine::Asset* asset_named(engine::AssetKind kind,
-                                             const std::string& name) override {
-                return world.assets().find(kind, name);
-            }
-        } reader(world);
-        try {
-            f->read(*c, literal(w[3]), reader);
-        } catch (const engine::FieldError& e) {
-            bad("set " + c->class_name() + "." + f->name + ": " + e.what());
-        }
-    } else if (cmd == "click") {
-        need(w, 2, "click PATH");
-        engine::Entity* o = object(w[1].text);
-        if (auto* button = o->find_component<engine::Button>()) {
-            button->click();
-        } else if (auto* touch = o->find_component<engine::TouchButton>()) {
-            // A tap: pressed, then let go.
-            touch->press();
-            touch->release();
-        } else {
-            bad("\"" + o->path() + "\" has no Button or TouchButton");
-        }
-    } else if (cmd == "slide") {
-        need(w, 3, "slide PATH VALUE");
-        engine::Entity* o = object(w[1].text);
-        auto* slider = o->find_component<engine::Slider>();
-        if (!slider) bad("\"" + o->path() + "\" has no Slider");
-        slider->set_value(to_number(w[2], "slider value"));
-    } else if (cmd == "activate") {
-        need(w, 3, "activate PATH true|false");
-        Json v = literal(w[2]);
-        if (!v.is_boolean()) bad("activate: true or false");
-        object(w[1].text)->set_active(v.get<bool>());
-    } else {
-        size_t used = 0;
-        Json result = query(w, used);
-        if (used != w.size()) bad("too many words for \"" + cmd + "\"");
-        result["line"] = number;
-        print(result);
+    if (const ScenarioCommand* c = find_scenario_command(cmd, w.size())) {
+        c->run(*this, ScenarioLine{w, number, c->usage});
+        return;
     }
+    size_t used = 0;
+    Json result = query(w, used);
+    if (used != w.size()) bad("too many words for \"" + cmd + "\"");
+    result["line"] = number;
+    print(result);
 }
 
 }  // namespace app

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <iosfwd>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/temp_folder.h"
@@ -18,6 +20,49 @@ struct Word {
     std::string text;
     bool quoted = false;
 };
+
+// One scenario line as a command or query handler reads it: its words (the name first), its
+// number for messages and the usage that a malformed line reports.
+struct ScenarioLine {
+    const std::vector<Word>& words;
+    int number;
+    const char* usage;
+
+    size_t size() const { return words.size(); }
+    const Word& operator[](size_t i) const { return words[i]; }
+    // The text of word i; a line without it is malformed and reports the usage.
+    const std::string& arg(size_t i) const;
+    // A line of any other word count is malformed and reports the usage.
+    void need(size_t count) const;
+    [[noreturn]] void fail_usage() const;
+};
+
+class ScenarioRunner;
+
+// A command that acts: `run` throws std::invalid_argument on a malformed line.
+struct ScenarioCommand {
+    const char* name;
+    const char* usage;
+    void (*run)(ScenarioRunner& runner, const ScenarioLine& line);
+    // The word counts (the name included) the command takes, when a query shares its name; a
+    // line of another count is that query. Null: every count.
+    bool (*takes)(size_t words) = nullptr;
+};
+
+// A query: fills `result` (its "value" is what `expect` checks) from the words it reads.
+struct ScenarioQuery {
+    const char* name;
+    const char* usage;
+    size_t words;  // the words it reads, its name included
+    void (*run)(ScenarioRunner& runner, const ScenarioLine& line, nlohmann::json& result);
+};
+
+// Every command and query of the scenario language, in the order the README lists them.
+std::span<const ScenarioCommand> scenario_commands();
+std::span<const ScenarioQuery> scenario_queries();
+// The command a line of that many words runs, or null when it is a query or unknown.
+const ScenarioCommand* find_scenario_command(std::string_view name, size_t words);
+const ScenarioQuery* find_scenario_query(std::string_view name);
 
 struct ScenarioOptions {
     std::filesystem::path content_dir;  // the source tree's content/ when empty
@@ -49,16 +94,24 @@ public:
     int failed_checks() const { return failed_; }
     const std::string& last_error() const { return last_error_; }
 
-private:
+    // What the command and query handlers build on.
+    const ScenarioOptions& options() const { return options_; }
     void open_prefs(const std::filesystem::path& file);
     void fresh_prefs();
+    // The query the words start with; `used` is how many words it read.
     nlohmann::json query(const std::vector<Word>& words, size_t& used);
-    void execute(const std::vector<Word>& words, int number);
-    void expect(const std::vector<Word>& words, int number);
+    void expect(const ScenarioLine& line);
     engine::Entity* object(const std::string& path) const;
     std::pair<engine::Component*, const engine::FieldInfo*> field(engine::Entity& object,
                                                                   const std::string& name) const;
     void print(nlohmann::json j);
+    // A check that did not hold: the run's status becomes 1.
+    void count_failed_check() { ++failed_; }
+    // The frames a `step` of `frames` may run under the frame budget, taken from it.
+    int take_frames(int frames);
+
+private:
+    void execute(const std::vector<Word>& words, int number);
 
     ScenarioOptions options_;
     std::ostream& out_;

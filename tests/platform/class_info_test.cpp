@@ -171,17 +171,21 @@ TEST(FieldRangeTest, TheRayCountOfAShotIsBoundedWhereverItIsRead) {
 // template loads.
 TEST(FieldRangeTest, TheShippedContentStaysInsideTheRanges) {
     auto world = testing_support::quiet_world();
-    const std::filesystem::path content = world->options().content_dir;
+    // content/ and the tests' fixture folder laid over it.
+    std::vector<std::filesystem::path> folders{world->options().content_dir};
+    for (const auto& dir : world->options().overlay_dirs) folders.push_back(dir);
     int templates = 0, scenes = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(content / "templates")) {
-        SCOPED_TRACE(entry.path().string());
-        EXPECT_NE(world->template_named(entry.path().stem().string()), nullptr);
-        ++templates;
-    }
-    for (const auto& entry : std::filesystem::directory_iterator(content / "scenes")) {
-        SCOPED_TRACE(entry.path().string());
-        EXPECT_NO_THROW(world->load_scene_file_now(entry.path(), entry.path().stem().string()));
-        ++scenes;
+    for (const auto& content : folders) {
+        for (const auto& entry : std::filesystem::directory_iterator(content / "templates")) {
+            SCOPED_TRACE(entry.path().string());
+            EXPECT_NE(world->template_named(entry.path().stem().string()), nullptr);
+            ++templates;
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(content / "scenes")) {
+            SCOPED_TRACE(entry.path().string());
+            EXPECT_NO_THROW(world->load_scene_file_now(entry.path(), entry.path().stem().string()));
+            ++scenes;
+        }
     }
     EXPECT_GE(templates, 10);
     EXPECT_GE(scenes, 3);

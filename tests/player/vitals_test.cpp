@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/fixture_receiver.h"
+#include "support/fixture_receiver.h"
 #include "platform/ui/labels.h"
 #include "platform/audio/audio_source.h"
 #include "player/player_controller.h"
@@ -204,7 +204,7 @@ TEST_F(VitalsTest, AHitKicksTheViewByAThird) {
 
 TEST_F(VitalsTest, DeathAtZeroLeavesADeadCopyTellsTheParentAndDestroysThePlayer) {
     load();
-    auto* receiver = world->find_path("Level/Player Root")->find_component<app::FixtureReceiver>();
+    auto* receiver = world->find_path("Level/Player Root")->find_component<testing_support::FixtureReceiver>();
     pc->regen = 0;
     pc->hitpoints = 0.01f;
     world->step();
@@ -228,8 +228,8 @@ TEST_F(VitalsTest, DeathAtZeroLeavesADeadCopyTellsTheParentAndDestroysThePlayer)
 
 TEST_F(VitalsTest, DeathWithoutAGameOverScriptIsReportedAndPlayGoesOn) {
     load();
-    world->find_path("Level/Player Root")->find_component<app::FixtureReceiver>()->set_enabled(false);
-    world->destroy(world->find_path("Level/Player Root")->find_component<app::FixtureReceiver>());
+    world->find_path("Level/Player Root")->find_component<testing_support::FixtureReceiver>()->set_enabled(false);
+    world->destroy(world->find_path("Level/Player Root")->find_component<testing_support::FixtureReceiver>());
     world->step();
     pc->hitpoints = -5;
     world->step();

@@ -429,7 +429,7 @@ void load_asset_file(World& world, const std::filesystem::path& file) {
 }
 
 void load_build_list(World& world) {
-    std::filesystem::path file = world.options().content_dir / "build_list.json";
+    std::filesystem::path file = world.content_file("build_list.json");
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return;
     try {

@@ -32,7 +32,8 @@ struct World::RoutineEntry {
     bool dead = false;
 };
 
-World::World(WorldOptions options) : options_(std::move(options)), prefs_(log_), random_(options_.seed) {
+World::World(WorldOptions options)
+    : options_(std::move(options)), prefs_(log_), random_(options_.seed) {
     log_.set_echo(options_.echo_log);
     prefs_.open_in_memory();
     for (const auto& install : options_.services) install(*this);
@@ -53,17 +54,31 @@ World::~World() {
     templates_.clear();
 }
 
+std::filesystem::path World::content_file(const std::filesystem::path& relative) const {
+    std::error_code ec;
+    for (const auto& dir : options_.overlay_dirs) {
+        if (std::filesystem::exists(dir / relative, ec)) return dir / relative;
+    }
+    return options_.content_dir / relative;
+}
+
 void World::load_assets() {
     // content/assets.json, then every file in content/assets/ in name order, so that each area
-    // of the game keeps its clips and sounds in its own file.
-    std::vector<std::filesystem::path> files{options_.content_dir / "assets.json"};
-    std::error_code ec;
-    std::vector<std::filesystem::path> more;
-    for (const auto& entry : std::filesystem::directory_iterator(options_.content_dir / "assets", ec)) {
-        if (entry.path().extension() == ".json") more.push_back(entry.path());
+    // of the game keeps its clips and sounds in its own file; then each overlay folder's.
+    std::vector<std::filesystem::path> files;
+    std::vector<std::filesystem::path> dirs{options_.content_dir};
+    dirs.insert(dirs.end(), options_.overlay_dirs.begin(), options_.overlay_dirs.end());
+    for (const auto& dir : dirs) {
+        std::error_code ec;
+        if (dir == options_.content_dir || std::filesystem::exists(dir / "assets.json", ec))
+            files.push_back(dir / "assets.json");
+        std::vector<std::filesystem::path> more;
+        for (const auto& entry : std::filesystem::directory_iterator(dir / "assets", ec)) {
+            if (entry.path().extension() == ".json") more.push_back(entry.path());
+        }
+        std::sort(more.begin(), more.end());
+        files.insert(files.end(), more.begin(), more.end());
     }
-    std::sort(more.begin(), more.end());
-    files.insert(files.end(), more.begin(), more.end());
     for (const auto& file : files) {
         try {
             load_asset_file(*this, file);
@@ -89,10 +104,10 @@ void World::begin_frame(float real_frame_time) {
         clock_.unscaled_time += real_frame_time;
     }
     // Smoothed frame time: an exponential average that follows a changed rate in a few frames.
-    clock_.smooth_delta_time = clock_.frame_count == 0
-                                   ? real_frame_time * clock_.time_scale
-                                   : clock_.smooth_delta_time +
-                                         (clock_.delta_time - clock_.smooth_delta_time) * 0.2f;
+    clock_.smooth_delta_time =
+        clock_.frame_count == 0
+            ? real_frame_time * clock_.time_scale
+            : clock_.smooth_delta_time + (clock_.delta_time - clock_.smooth_delta_time) * 0.2f;
     clock_.frame_count += 1;
     fixed_accumulator_ += clock_.frame_count > 1 ? clock_.delta_time : 0.0f;
 }
@@ -214,12 +229,12 @@ void World::end_staging(const std::vector<Entity*>& new_roots) {
     }
 }
 
-static Entity* copy_tree(World& world, const Entity& original, Entity* parent,
-                             bool into_templates, CopyMap& map,
-                             std::vector<std::pair<const Component*, Component*>>& pairs) {
+static Entity* copy_tree(World& world, const Entity& original, Entity* parent, bool into_templates,
+                         CopyMap& map,
+                         std::vector<std::pair<const Component*, Component*>>& pairs) {
     // Children of a template object are template objects themselves.
     Entity* copy = into_templates && !parent ? world.create_template_object(original.name())
-                                                 : world.create_object(original.name(), parent);
+                                             : world.create_object(original.name(), parent);
     copy->set_tag(original.tag());
     copy->set_layer(original.layer());
     copy->set_active(original.active_self());
@@ -237,8 +252,7 @@ static Entity* copy_tree(World& world, const Entity& original, Entity* parent,
     return copy;
 }
 
-Entity* World::copy_object_tree(const Entity& original, Entity* parent,
-                                    bool into_templates) {
+Entity* World::copy_object_tree(const Entity& original, Entity* parent, bool into_templates) {
     CopyMap map;
     std::vector<std::pair<const Component*, Component*>> pairs;
     Entity* copy = copy_tree(*this, original, parent, into_templates, map, pairs);
@@ -266,8 +280,7 @@ Entity* World::copy_object(const Entity& original, Entity* parent) {
     return copy_object(original, original.position(), original.rotation(), parent);
 }
 
-Entity* World::copy_object(const Entity& original, Vec3 position, Quat rotation,
-                               Entity* parent) {
+Entity* World::copy_object(const Entity& original, Vec3 position, Quat rotation, Entity* parent) {
     begin_staging();
     Entity* copy = copy_object_tree(original, nullptr, false);
     // Every object of the copy knows the copy's root, so a part can remove its whole copy.
@@ -349,8 +362,8 @@ void World::destroy_now(Entity& object) {
     if (object.template_ && !object.parent_)
         std::erase_if(template_by_name_,
                       [&](const auto& entry) { return entry.second == &object; });
-    auto& list = object.parent_ ? object.parent_->children_
-                                : (object.template_ ? templates_ : roots_);
+    auto& list =
+        object.parent_ ? object.parent_->children_ : (object.template_ ? templates_ : roots_);
     auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &object; });
     if (it != list.end()) list.erase(it);
 }
@@ -359,7 +372,8 @@ void World::destroy_component_now(Component& component) {
     Entity& owner = component.entity();
     release_component(component);
     auto& list = owner.components_;
-    auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &component; });
+    auto it =
+        std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &component; });
     if (it != list.end()) list.erase(it);
 }
 
@@ -494,7 +508,8 @@ Entity* World::template_named(const std::string& name) {
                          ": " + chain);
     templates_loading_.push_back(name);
     try {
-        Entity* root = load_template_file(*this, options_.content_dir / "templates" / (name + ".json"));
+        Entity* root = load_template_file(
+            *this, content_file(std::filesystem::path("templates") / (name + ".json")));
         templates_loading_.pop_back();
         template_by_name_[name] = root;
         return root;
@@ -543,7 +558,8 @@ void World::cancel_calls(Component& owner, std::optional<std::string_view> handl
 
 bool World::call_pending(const Component& owner, std::string_view handler) const {
     for (const auto& c : calls_) {
-        if (!c->cancelled && c->owner_raw == &owner && c->handler == handler && c->owner) return true;
+        if (!c->cancelled && c->owner_raw == &owner && c->handler == handler && c->owner)
+            return true;
     }
     return false;
 }
@@ -659,8 +675,9 @@ void World::run_routines() {
         }
         if (due) resume(e);
     }
-    routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](auto& e) { return e->dead; }),
-                    routines_.end());
+    routines_.erase(
+        std::remove_if(routines_.begin(), routines_.end(), [](auto& e) { return e->dead; }),
+        routines_.end());
 }
 
 // ---- scenes -------------------------------------------------------------------------------
@@ -756,7 +773,7 @@ void World::unload_scene_objects(const std::vector<Ref<Entity>>& doomed) {
 }
 
 std::filesystem::path World::scene_file(const std::string& name) const {
-    return options_.content_dir / "scenes" / (name + ".json");
+    return content_file(std::filesystem::path("scenes") / (name + ".json"));
 }
 
 void World::load_scene_now(const std::string& name) {

@@ -25,7 +25,7 @@
 namespace engine {
 
 struct Clock {
-    float delta_time = 0;           // scaled frame time (fixed step while in a fixed step)
+    float delta_time = 0;  // scaled frame time (fixed step while in a fixed step)
     float unscaled_delta_time = 0;
     float smooth_delta_time = 0;
     float time_scale = 1;
@@ -63,6 +63,9 @@ public:
 
 struct WorldOptions {
     std::filesystem::path content_dir;
+    // Folders laid over content_dir, searched first and in order: a scene, template or build
+    // list found in one of them wins; their asset tables are read after content_dir's.
+    std::vector<std::filesystem::path> overlay_dirs;
     float fixed_frame_time = 1.0f / 60.0f;  // headless runs step with this
     uint32_t seed = 1;
     bool echo_log = true;
@@ -76,6 +79,8 @@ struct WorldOptions {
 class World {
 public:
     explicit World(WorldOptions options = {});
+    // The file at `relative` in the first overlay folder that has it, else in content_dir.
+    std::filesystem::path content_file(const std::filesystem::path& relative) const;
     ~World();
     World(const World&) = delete;
     World& operator=(const World&) = delete;
@@ -100,7 +105,9 @@ public:
     void add_system(std::unique_ptr<EngineSystem> system) { systems_.push_back(std::move(system)); }
 
     // Time.
-    float delta_time() const { return clock_.in_fixed_step ? clock_.fixed_delta_time : clock_.delta_time; }
+    float delta_time() const {
+        return clock_.in_fixed_step ? clock_.fixed_delta_time : clock_.delta_time;
+    }
     float time_scale() const { return clock_.time_scale; }
     void set_time_scale(float scale);
     double time() const { return clock_.time; }
@@ -123,7 +130,7 @@ public:
     // at the copies. The copy is a scene root unless a parent is given.
     Entity* copy_object(const Entity& original, Entity* parent = nullptr);
     Entity* copy_object(const Entity& original, Vec3 position, Quat rotation,
-                            Entity* parent = nullptr);
+                        Entity* parent = nullptr);
     // Removed at the end of this frame (or after `delay` seconds of scaled time), children too.
     void destroy(Entity* object, float delay = 0);
     void destroy(Component* component);
@@ -233,8 +240,7 @@ private:
     void flush_destroys();
     void switch_scene_if_requested();
     std::filesystem::path scene_file(const std::string& name) const;
-    Entity* copy_object_tree(const Entity& original, Entity* parent,
-                                 bool into_templates);
+    Entity* copy_object_tree(const Entity& original, Entity* parent, bool into_templates);
     void unload_scene_objects(const std::vector<Ref<Entity>>& doomed);
     void set_activation(Entity& object, bool parent_active);
     void component_became_live(Component& c);

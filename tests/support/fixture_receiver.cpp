@@ -1,9 +1,9 @@
 // The fixture scenes' stand-in receiver.
-#include "app/fixture_receiver.h"
+#include "support/fixture_receiver.h"
 
 #include "platform/core/world.h"
 
-namespace app {
+namespace testing_support {
 
 void FixtureReceiver::describe(engine::ClassBuilder<FixtureReceiver>& b) {
     b.own("smrt_count", &FixtureReceiver::smrt_count).handler("smrt", &FixtureReceiver::smrt);
@@ -14,4 +14,4 @@ void FixtureReceiver::smrt() {
     world().log().info("smrt reached \"" + entity().path() + "\"");
 }
 
-}  // namespace app
+}  // namespace testing_support

@@ -5,7 +5,7 @@
 
 #include "platform/core/class_info.h"
 
-namespace app {
+namespace testing_support {
 
 class FixtureReceiver : public engine::Component {
 public:
@@ -16,4 +16,4 @@ public:
     void smrt();
 };
 
-}  // namespace app
+}  // namespace testing_support
