@@ -40,6 +40,7 @@ World::World(WorldOptions options) : options_(std::move(options)), prefs_(log_),
     if (!options_.content_dir.empty()) {
         load_assets();
         load_build_list(*this);
+        input_.load_declared(options_.content_dir, log_);
     }
 }
 
