@@ -220,8 +220,11 @@ void Input::declare(InputBindings bindings, Log& log) {
 }
 
 void Input::load_declared(const std::filesystem::path& content_dir, Log& log) {
+    std::filesystem::path file = content_dir / "input.json";
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return;
     try {
-        declare(read_input_bindings(content_dir / "input.json"), log);
+        declare(read_input_bindings(file), log);
     } catch (const InputBindingsError& e) {
         log.error(e.what());
         declare({}, log);

@@ -107,8 +107,9 @@ public:
     // The declared actions. Once declared, reading an axis or button that is not among them
     // writes one warning per name to `log`.
     void declare(InputBindings bindings, Log& log);
-    // Reads `content_dir`/input.json and declares its actions; a file that cannot be read is
-    // an error in `log` naming it, and leaves no actions declared (every read then warns).
+    // Reads `content_dir`/input.json and declares its actions; a damaged file is an error in
+    // `log` naming it, and leaves no actions declared (every read then warns). A content folder
+    // without the file declares nothing and checks nothing.
     void load_declared(const std::filesystem::path& content_dir, Log& log);
     const InputBindings& bindings() const { return bindings_; }
     bool declared(InputKind kind, std::string_view name) const;
