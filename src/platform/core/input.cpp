@@ -2,12 +2,11 @@
 #include "platform/core/input.h"
 
 #include <cmath>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 #include "platform/core/json_text.h"
 #include "platform/core/log.h"
+#include "platform/core/scene_loader.h"
 
 namespace engine {
 
@@ -94,13 +93,9 @@ const InputAction* InputBindings::find(InputKind kind, std::string_view name) co
     return nullptr;
 }
 
-InputBindings parse_input_bindings(std::string_view text) {
-    Json data;
-    try {
-        data = parse_json_text(text);
-    } catch (const JsonTextError& e) {
-        throw InputBindingsError(std::string("not valid JSON: ") + e.what());
-    }
+namespace {
+
+InputBindings bindings_of(const Json& data) {
     if (!data.is_object()) throw InputBindingsError("must be an object of axes, buttons and keys");
     InputBindings out;
     for (const auto& [section, actions] : data.items()) {
@@ -118,13 +113,27 @@ InputBindings parse_input_bindings(std::string_view text) {
     return out;
 }
 
-InputBindings read_input_bindings(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw InputBindingsError(file.string() + ": cannot be read");
-    std::stringstream buffer;
-    buffer << in.rdbuf();
+}  // namespace
+
+InputBindings parse_input_bindings(std::string_view text) {
+    Json data;
     try {
-        return parse_input_bindings(buffer.str());
+        data = parse_json_text(text);
+    } catch (const JsonTextError& e) {
+        throw InputBindingsError(std::string("not valid JSON: ") + e.what());
+    }
+    return bindings_of(data);
+}
+
+InputBindings read_input_bindings(const std::filesystem::path& file) {
+    Json data;
+    try {
+        data = read_json_file(file);
+    } catch (const SceneError& e) {
+        throw InputBindingsError(e.what());
+    }
+    try {
+        return bindings_of(data);
     } catch (const InputBindingsError& e) {
         throw InputBindingsError(file.string() + ": " + e.what());
     }
