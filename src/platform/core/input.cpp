@@ -7,6 +7,7 @@
 #include "platform/core/json_text.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_loader.h"
+#include "platform/core/world.h"
 
 namespace engine {
 
