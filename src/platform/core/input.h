@@ -5,16 +5,57 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
+class Log;
+
+// One default binding of an action to a device's control, by the control's name: SDL's scancode
+// names for keys, "left"/"right"/"x"/"y"/"wheel" for the mouse, SDL's game-controller names for
+// gamepads, on-screen control names for touch. `minus` counts negative.
+struct InputBinding {
+    std::string plus;
+    std::string minus;
+    float scale = 1;
+    bool look = false;  // scaled by the look settings (sensitivity, stick speed, inversion)
+};
+
+enum class InputKind { axis, button, key };
+
+// A declared action and its default bindings per device.
+struct InputAction {
+    std::string name;
+    InputKind kind = InputKind::axis;
+    bool clamp = false;        // the sum stays within -1 and 1
+    bool invert_look = false;  // inverted look flips its look bindings
+    std::vector<InputBinding> keyboard, mouse, gamepad, touch;
+};
+
+struct InputBindings {
+    std::vector<InputAction> actions;
+    const InputAction* find(InputKind kind, std::string_view name) const;
+};
+
+struct InputBindingsError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The actions of an input.json text; throws InputBindingsError saying what is wrong.
+InputBindings parse_input_bindings(std::string_view text);
+// The same from a file; the error names the file.
+InputBindings read_input_bindings(const std::filesystem::path& file);
+
 // A held/released control with edges computed per frame.
 struct ButtonState {
-    bool wanted = false;        // what the source says now
-    bool held = false;          // as sampled for this frame
+    bool wanted = false;          // what the source says now
+    bool held = false;            // as sampled for this frame
     bool pressed_queued = false;  // a tap that must show for one frame even if released at once
     int64_t down_frame = -1;
     int64_t up_frame = -1;
@@ -54,21 +95,39 @@ public:
 
     // Game side.
     float axis(std::string_view name) const;
-    bool button(std::string_view name) const { return buttons_.held(name); }
-    bool button_down(std::string_view name) const { return buttons_.down(name, frame_); }
-    bool button_up(std::string_view name) const { return buttons_.up(name, frame_); }
+    bool button(std::string_view name) const;
+    bool button_down(std::string_view name) const;
+    bool button_up(std::string_view name) const;
     bool key(std::string_view name) const { return keys_.held(name); }
     bool key_down(std::string_view name) const { return keys_.down(name, frame_); }
 
     bool pointer_locked() const { return pointer_locked_; }
     void set_pointer_locked(bool locked) { pointer_locked_ = locked; }
 
+    // The declared actions. Once declared, reading an axis or button that is not among them
+    // writes one warning per name to `log`.
+    void declare(InputBindings bindings, Log& log);
+    // Reads `content_dir`/input.json and declares its actions; a damaged file is an error in
+    // `log` naming it, and leaves no actions declared (every read then warns). A content folder
+    // without the file declares nothing and checks nothing.
+    void load_declared(const std::filesystem::path& content_dir, Log& log);
+    const InputBindings& bindings() const { return bindings_; }
+    bool declared(InputKind kind, std::string_view name) const;
+    // Counts every declare and load, so that a device mapping knows when to rebuild.
+    int bindings_generation() const { return bindings_generation_; }
+
 private:
+    void check_declared(InputKind kind, std::string_view name) const;
+
     std::map<std::string, float, std::less<>> axes_;
     ButtonSet buttons_;
     ButtonSet keys_;
     int64_t frame_ = 0;
     bool pointer_locked_ = false;
+    InputBindings bindings_;
+    int bindings_generation_ = 0;
+    Log* log_ = nullptr;  // set once actions are declared; null means no checking
+    mutable std::set<std::string, std::less<>> warned_;
 };
 
 // The on-screen touch controls: buttons, joysticks and pads read by name, each with a visible
@@ -76,7 +135,7 @@ private:
 class TouchControls {
 public:
     struct Axis {
-        float raw = 0;          // what the control feeds, before sensitivity
+        float raw = 0;  // what the control feeds, before sensitivity
         float sensitivity = 1;
     };
     struct Control {

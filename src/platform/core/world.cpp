@@ -41,6 +41,7 @@ World::World(WorldOptions options)
     if (!options_.content_dir.empty()) {
         load_assets();
         load_build_list(*this);
+        input_.load_declared(options_.content_dir, log_);
     }
 }
 
