@@ -8,6 +8,7 @@
 #include "app/game_setup.h"
 #include "platform/devices/input_devices.h"
 #include "platform/ui/layout.h"
+#include "support/fixture_setup.h"
 #include "support/test_world.h"
 
 namespace {
@@ -47,7 +48,7 @@ size_t warnings_naming(engine::World& world, const std::string& text) {
 
 // The fixture binds ThrowGrenade to T, Horizontal to L and J, and Backspace to Escape.
 TEST(InputBindings, AReboundKeyDrivesTheActionAndTheOldOneNoLonger) {
-    auto world = world_over(app::default_content_dir() / "fixtures" / "input_rebound");
+    auto world = world_over(testing_support::fixture_content_dir() / "fixtures" / "input_rebound");
     ASSERT_TRUE(world->input().declared(engine::InputKind::button, "ThrowGrenade"));
     struct Row {
         const char* what;
