@@ -249,9 +249,8 @@ void playercontroller::play_hurt_sound() {
     engine::World& w = world();
     int i = w.random().range(1, n);
     engine::AudioSource& source = *myAudioSource;
-    source.clip = hurtsounds[static_cast<size_t>(i)];
-    source.pitch = 0.9f + 0.1f * w.random().value();
-    source.play();
+    engine::play_at_random_pitch(source, hurtsounds[static_cast<size_t>(i)], w.random(), 0.9f,
+                                 1.0f);
     hurtsounds[static_cast<size_t>(i)] = hurtsounds[0];
     hurtsounds[0] = source.clip;
 }

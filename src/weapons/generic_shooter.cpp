@@ -292,11 +292,8 @@ void genericShooter::fire() {
     if (recoilCamera) recoilCamera->send_message("dorecoil", recoil);
     start_routine(flashthemuzzle());
     if (rayfirer) rayfirer->send_message("fire");
-    if (fireAudioSource) {
-        fireAudioSource->clip = fireSound;
-        fireAudioSource->pitch = 0.9f + 0.1f * w.random().value();
-        fireAudioSource->play();
-    }
+    if (fireAudioSource)
+        engine::play_at_random_pitch(*fireAudioSource, fireSound, w.random(), 0.9f, 1.0f);
     if (engine::Animation* a = animation(); a && fireAnim) {
         if (engine::AnimationState* s = a->state(fireAnim->name)) s->speed = fireAnimSpeed;
         a->play(fireAnim->name);
