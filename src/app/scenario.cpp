@@ -13,6 +13,7 @@
 
 #include "app/game_setup.h"
 #include "platform/core/json_text.h"
+#include "platform/core/scene_fields.h"
 #include "platform/ui/labels.h"
 #include "platform/audio/audio_source.h"
 #include "platform/ui/touch_controls.h"
@@ -475,22 +476,7 @@ void ScenarioRunner::execute(const std::vector<Word>& w, int number) {
         need(w, 4, "set PATH FIELD VALUE");
         engine::Entity* o = object(w[1].text);
         auto [c, f] = field(*o, w[2].text);
-        struct Reader : engine::FieldReader {
-            engine::World& world;
-            explicit Reader(engine::World& wld) : world(wld) {}
-            engine::Entity* object_at(const std::string& path) override {
-                engine::Entity* found = world.find_path(path);
-                if (!found) throw engine::FieldError("no object at \"" + path + "\"");
-                return found;
-            }
-            engine::Entity* template_named(const std::string& name) override {
-                return world.template_named(name);
-            }
-            const engine::Asset* asset_named(engine::AssetKind kind,
-                                             const std::string& name) override {
-                return world.assets().find(kind, name);
-            }
-        } reader(world);
+        engine::SceneFieldReader reader(world);
         try {
             f->read(*c, literal(w[3]), reader);
         } catch (const engine::FieldError& e) {
