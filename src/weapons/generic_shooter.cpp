@@ -1,11 +1,9 @@
 // The reference firearm.
 #include "weapons/generic_shooter.h"
 
+#include "platform/core/world.h"
 #include "platform/kit/hitscan_firer.h"
 #include "platform/physics/physics.h"
-#include "platform/core/world.h"
-#include "player/player_controller.h"
-#include "player/weapon_selector.h"
 
 namespace weapons {
 
@@ -103,14 +101,6 @@ float genericShooter::clip_length(const engine::AnimationClip* clip) const {
     return s ? s->length() : 0.0f;
 }
 
-player::playercontroller* genericShooter::controller() const {
-    return player ? player->find_component<player::playercontroller>() : nullptr;
-}
-
-player::weaponselector* genericShooter::selector() const {
-    return player ? player->find_component<player::weaponselector>() : nullptr;
-}
-
 void genericShooter::play_on(engine::AudioSource* source, const engine::AudioClip* clip) {
     if (!source) return;
     source->clip = clip;
@@ -149,7 +139,8 @@ bool genericShooter::check_setup() {
     };
     need(a != nullptr, "an Animation on the weapon object");
     need(rayfirer && rayfirer->find_component<engine::HitscanFirer>(), "field \"rayfirer\" (an object with a HitscanFirer)");
-    need(player && controller() && selector(), "field \"player\" (the object with playercontroller and weaponselector)");
+    need(holder().complete(),
+         "field \"player\" (the object with playercontroller and weaponselector)");
     need(myAudioSource.get() != nullptr, "field \"myAudioSource\"");
     need(fireAudioSource.get() != nullptr, "field \"fireAudioSource\"");
     const std::pair<const engine::AnimationClip*, const char*> clips[] = {
@@ -213,10 +204,7 @@ void genericShooter::update() {
         canfire = false;
         model.set_local_position(engine::move_towards(model.local_position(), retractPos, 5 * dt));
     }
-    if (player::weaponselector* sel = selector()) {
-        sel->currentammo = currentammo;
-        sel->totalammo = ammo;
-    }
+    holder().show_ammo(currentammo, ammo);
     sway(dt);
     aim_or_hip(dt);
     if (currentammo <= 0) empty_or_reload();
@@ -236,8 +224,7 @@ void genericShooter::sway(float dt) {
     engine::World& w = world();
     float sdt = w.clock().smooth_delta_time;
     float x = w.input().axis("Mouse Y") * 20 * sdt;
-    player::playercontroller* pc = controller();
-    if (pc && pc->running) {
+    if (holder().running()) {
         canfire = false;
         x += runXrotation;
     } else {
@@ -249,8 +236,7 @@ void genericShooter::sway(float dt) {
 }
 
 void genericShooter::aim_or_hip(float dt) {
-    player::playercontroller* pc = controller();
-    bool running = pc && pc->running;
+    bool running = holder().running();
     engine::Entity& model = entity();
     bool aiming = aijm && canaim && !running;
     inaccuracy = aiming ? spreadAim : spreadNormal;
@@ -319,15 +305,13 @@ void genericShooter::reload() {
 // ---- routines -----------------------------------------------------------------------------
 
 engine::Routine genericShooter::setreload(float waitTime) {
-    if (auto* pc = controller()) pc->canclimb = false;
-    if (auto* sel = selector()) sel->canswitch = false;
+    holder().lock_for_reload(true);
     canaim = false;
     isreloading = true;
     co_await engine::wait_seconds(waitTime);
     isreloading = false;
     canaim = true;
-    if (auto* sel = selector()) sel->canswitch = true;
-    if (auto* pc = controller()) pc->canclimb = true;
+    holder().lock_for_reload(false);
 }
 
 engine::Routine genericShooter::deactivateShell(float waitTime) {
