@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "platform/core/required_refs.h"
 #include "platform/core/world.h"
 
 namespace player {
@@ -157,6 +158,14 @@ void playercontroller::awake() {
 // ---- before the first frame ---------------------------------------------------------------
 
 void playercontroller::start() {
+    engine::RequiredRefs(*this)
+        .need(mycamera.get() != nullptr, "field \"mycamera\"")
+        .need(healthtext.get() != nullptr, "field \"healthtext\"")
+        .need(ARMORtext.get() != nullptr, "field \"ARMORtext\"")
+        .need(painflashtexture.get() != nullptr, "field \"painflashtexture\"")
+        .report(
+            "the player goes without the view turning, the health or armour line or the pain "
+            "overlay");
     engine::World& w = world();
     call_later("PropsBoxEvent", 1.0f);
     w.set_time_scale(1.0f);

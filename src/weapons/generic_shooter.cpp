@@ -1,6 +1,7 @@
 // The reference firearm.
 #include "weapons/generic_shooter.h"
 
+#include "platform/core/required_refs.h"
 #include "platform/core/world.h"
 #include "platform/kit/hitscan_firer.h"
 #include "platform/physics/physics.h"
@@ -133,10 +134,8 @@ bool genericShooter::check_setup() {
     if (checked_) return usable_;
     checked_ = true;
     engine::Animation* a = animation();
-    std::string missing;
-    auto need = [&](bool ok, const char* what) {
-        if (!ok && missing.empty()) missing = what;
-    };
+    engine::RequiredRefs refs(*this);
+    auto need = [&](bool ok, const char* what) { refs.need(ok, what); };
     need(a != nullptr, "an Animation on the weapon object");
     need(rayfirer && rayfirer->find_component<engine::HitscanFirer>(), "field \"rayfirer\" (an object with a HitscanFirer)");
     need(holder().complete(),
@@ -147,11 +146,7 @@ bool genericShooter::check_setup() {
         {fireAnim, "field \"fireAnim\""}, {reloadAnim, "field \"reloadAnim\""},
         {readyAnim, "field \"readyAnim\""}, {hideAnim, "field \"hideAnim\""}};
     for (auto [clip, name] : clips) need(clip && a && a->state(clip->name), name);
-    if (!missing.empty()) {
-        usable_ = false;
-        world().log().error("genericShooter on \"" + entity().path() + "\" is missing " + missing +
-                            "; the weapon stays unusable");
-    }
+    usable_ = refs.report("the weapon stays unusable");
     return usable_;
 }
 
