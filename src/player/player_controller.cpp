@@ -159,10 +159,10 @@ void playercontroller::awake() {
 
 void playercontroller::start() {
     engine::RequiredRefs(*this)
-        .need(mycamera.get() != nullptr, "field \"mycamera\"")
-        .need(healthtext.get() != nullptr, "field \"healthtext\"")
-        .need(ARMORtext.get() != nullptr, "field \"ARMORtext\"")
-        .need(painflashtexture.get() != nullptr, "field \"painflashtexture\"")
+        .field(mycamera, "mycamera")
+        .field(healthtext, "healthtext")
+        .field(ARMORtext, "ARMORtext")
+        .field(painflashtexture, "painflashtexture")
         .report(
             "the player goes without the view turning, the health or armour line or the pain "
             "overlay");

@@ -47,7 +47,7 @@ Vec3 WeaponRoot::parent_position() const {
 
 void WeaponRoot::start() {
     engine::RequiredRefs(*this)
-        .need(player.get() != nullptr, "field \"player\"")
+        .field(player, "player")
         .report("the weapon neither bobs nor sways with the player");
     parentLastPosition = parent_position();
     startPosition = entity().local_position();

@@ -68,8 +68,8 @@ void weaponselector::fill_slots() {
 
 void weaponselector::start() {
     engine::RequiredRefs(*this)
-        .need(ammotext.get() != nullptr, "field \"ammotext\"")
-        .need(myaudioSource.get() != nullptr, "field \"myaudioSource\"")
+        .field(ammotext, "ammotext")
+        .field(myaudioSource, "myaudioSource")
         .report("the ammunition line or the switch sound is left out");
     currentWeapon = 2;
     canswitch = true;

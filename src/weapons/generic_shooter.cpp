@@ -140,8 +140,8 @@ bool genericShooter::check_setup() {
     need(rayfirer && rayfirer->find_component<engine::HitscanFirer>(), "field \"rayfirer\" (an object with a HitscanFirer)");
     need(holder().complete(),
          "field \"player\" (the object with playercontroller and weaponselector)");
-    need(myAudioSource.get() != nullptr, "field \"myAudioSource\"");
-    need(fireAudioSource.get() != nullptr, "field \"fireAudioSource\"");
+    refs.field(myAudioSource, "myAudioSource");
+    refs.field(fireAudioSource, "fireAudioSource");
     const std::pair<const engine::AnimationClip*, const char*> clips[] = {
         {fireAnim, "field \"fireAnim\""}, {reloadAnim, "field \"reloadAnim\""},
         {readyAnim, "field \"readyAnim\""}, {hideAnim, "field \"hideAnim\""}};

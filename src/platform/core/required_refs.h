@@ -16,6 +16,11 @@ public:
 
     // `what` names the missing thing, e.g. `field "ammotext"`.
     RequiredRefs& need(bool present, std::string_view what);
+    // A reference field of the component that must be set in the scene.
+    template <class T>
+    RequiredRefs& field(const Ref<T>& ref, std::string_view name) {
+        return need(ref.get() != nullptr, "field \"" + std::string(name) + "\"");
+    }
     // Logs the missing ones, if any, with what the component does without them; true when none
     // is missing.
     bool report(std::string_view without);
