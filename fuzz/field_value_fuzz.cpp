@@ -8,30 +8,11 @@
 #include "fuzz_support.h"
 #include "platform/core/class_info.h"
 #include "platform/core/json_text.h"
+#include "platform/core/scene_fields.h"
 
 namespace {
 
 using engine::Json;
-
-// Objects by path in the loaded fixture scene, templates and assets by name.
-class WorldReader : public engine::FieldReader {
-public:
-    explicit WorldReader(engine::World& world) : world_(world) {}
-    engine::Entity* object_at(const std::string& path) override {
-        engine::Entity* found = world_.find_path(path);
-        if (!found) throw engine::FieldError("no object at \"" + path + "\"");
-        return found;
-    }
-    engine::Entity* template_named(const std::string& name) override {
-        throw engine::FieldError("no template \"" + name + "\" here");
-    }
-    const engine::Asset* asset_named(engine::AssetKind kind, const std::string& name) override {
-        return world_.assets().find(kind, name);
-    }
-
-private:
-    engine::World& world_;
-};
 
 bool finite_numbers(const Json& j) {
     if (j.is_number_float()) return std::isfinite(j.get<double>());
@@ -67,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return w;
     }();
     static engine::Entity* holder = world->create_template_object("holder");
-    static WorldReader reader(*world);
+    // Objects by path in the loaded fixture scene, templates and assets by name, as `set` reads
+    // them.
+    static engine::SceneFieldReader reader(*world);
 
     const std::string text = fuzz_support::text_of(data, size);
     const size_t blank = text.find(' ');

@@ -14,6 +14,7 @@
 #include "app/game_setup.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/json_text.h"
+#include "platform/core/scene_fields.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/labels.h"
 #include "platform/ui/touch_controls.h"
@@ -425,21 +426,7 @@ void command_set(ScenarioRunner& r, const ScenarioLine& l) {
     l.need(4);
     engine::Entity* o = r.object(l[1].text);
     auto [c, f] = r.field(*o, l[2].text);
-    struct Reader : engine::FieldReader {
-        engine::World& world;
-        explicit Reader(engine::World& wld) : world(wld) {}
-        engine::Entity* object_at(const std::string& path) override {
-            engine::Entity* found = world.find_path(path);
-            if (!found) throw engine::FieldError("no object at \"" + path + "\"");
-            return found;
-        }
-        engine::Entity* template_named(const std::string& name) override {
-            return world.template_named(name);
-        }
-        const engine::Asset* asset_named(engine::AssetKind kind, const std::string& name) override {
-            return world.assets().find(kind, name);
-        }
-    } reader(r.world());
+    engine::SceneFieldReader reader(r.world());
     try {
         f->read(*c, literal(l[3]), reader);
     } catch (const engine::FieldError& e) {

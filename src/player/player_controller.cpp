@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "platform/core/required_refs.h"
 #include "platform/core/world.h"
 
 namespace player {
@@ -157,6 +158,14 @@ void playercontroller::awake() {
 // ---- before the first frame ---------------------------------------------------------------
 
 void playercontroller::start() {
+    engine::RequiredRefs(*this)
+        .field(mycamera, "mycamera")
+        .field(healthtext, "healthtext")
+        .field(ARMORtext, "ARMORtext")
+        .field(painflashtexture, "painflashtexture")
+        .report(
+            "the player goes without the view turning, the health or armour line or the pain "
+            "overlay");
     engine::World& w = world();
     call_later("PropsBoxEvent", 1.0f);
     w.set_time_scale(1.0f);
@@ -249,9 +258,8 @@ void playercontroller::play_hurt_sound() {
     engine::World& w = world();
     int i = w.random().range(1, n);
     engine::AudioSource& source = *myAudioSource;
-    source.clip = hurtsounds[static_cast<size_t>(i)];
-    source.pitch = 0.9f + 0.1f * w.random().value();
-    source.play();
+    engine::play_at_random_pitch(source, hurtsounds[static_cast<size_t>(i)], w.random(), 0.9f,
+                                 1.0f);
     hurtsounds[static_cast<size_t>(i)] = hurtsounds[0];
     hurtsounds[0] = source.clip;
 }

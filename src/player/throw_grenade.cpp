@@ -21,11 +21,8 @@ void throwgrenade::throwstuff() {
     // One throw at a time.
     if (anim && anim->is_playing()) return;
     start_routine(throwprojectile(ejectdelay));
-    if (myAudioSource) {
-        myAudioSource->clip = throwSound;
-        myAudioSource->pitch = 0.9f + 0.1f * world().random().value();
-        myAudioSource->play();
-    }
+    if (myAudioSource)
+        engine::play_at_random_pitch(*myAudioSource, throwSound, world().random(), 0.9f, 1.0f);
     if (anim) anim->play("throwAnim");
 }
 

@@ -4,8 +4,9 @@
 
 #include <cmath>
 
-#include "platform/physics/physics.h"
+#include "platform/core/required_refs.h"
 #include "platform/core/world.h"
+#include "platform/physics/physics.h"
 #include "player/player_controller.h"
 
 namespace player {
@@ -45,6 +46,9 @@ Vec3 WeaponRoot::parent_position() const {
 }
 
 void WeaponRoot::start() {
+    engine::RequiredRefs(*this)
+        .field(player, "player")
+        .report("the weapon neither bobs nor sways with the player");
     parentLastPosition = parent_position();
     startPosition = entity().local_position();
     if (engine::Entity* p = player.get()) prevPosition = p->position();

@@ -2,6 +2,7 @@
 #include "player/weapon_selector.h"
 
 #include "menus/pref_keys.h"
+#include "platform/core/required_refs.h"
 #include "platform/core/world.h"
 
 namespace player {
@@ -66,6 +67,10 @@ void weaponselector::fill_slots() {
 // ---- before the first frame and every frame -----------------------------------------------
 
 void weaponselector::start() {
+    engine::RequiredRefs(*this)
+        .field(ammotext, "ammotext")
+        .field(myaudioSource, "myaudioSource")
+        .report("the ammunition line or the switch sound is left out");
     currentWeapon = 2;
     canswitch = true;
     call_later("zmena", 0.1f);

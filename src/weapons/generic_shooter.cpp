@@ -1,11 +1,10 @@
 // The reference firearm.
 #include "weapons/generic_shooter.h"
 
+#include "platform/core/required_refs.h"
+#include "platform/core/world.h"
 #include "platform/kit/hitscan_firer.h"
 #include "platform/physics/physics.h"
-#include "platform/core/world.h"
-#include "player/player_controller.h"
-#include "player/weapon_selector.h"
 
 namespace weapons {
 
@@ -103,14 +102,6 @@ float genericShooter::clip_length(const engine::AnimationClip* clip) const {
     return s ? s->length() : 0.0f;
 }
 
-player::playercontroller* genericShooter::controller() const {
-    return player ? player->find_component<player::playercontroller>() : nullptr;
-}
-
-player::weaponselector* genericShooter::selector() const {
-    return player ? player->find_component<player::weaponselector>() : nullptr;
-}
-
 void genericShooter::play_on(engine::AudioSource* source, const engine::AudioClip* clip) {
     if (!source) return;
     source->clip = clip;
@@ -143,24 +134,19 @@ bool genericShooter::check_setup() {
     if (checked_) return usable_;
     checked_ = true;
     engine::Animation* a = animation();
-    std::string missing;
-    auto need = [&](bool ok, const char* what) {
-        if (!ok && missing.empty()) missing = what;
-    };
+    engine::RequiredRefs refs(*this);
+    auto need = [&](bool ok, const char* what) { refs.need(ok, what); };
     need(a != nullptr, "an Animation on the weapon object");
     need(rayfirer && rayfirer->find_component<engine::HitscanFirer>(), "field \"rayfirer\" (an object with a HitscanFirer)");
-    need(player && controller() && selector(), "field \"player\" (the object with playercontroller and weaponselector)");
-    need(myAudioSource.get() != nullptr, "field \"myAudioSource\"");
-    need(fireAudioSource.get() != nullptr, "field \"fireAudioSource\"");
+    need(holder().complete(),
+         "field \"player\" (the object with playercontroller and weaponselector)");
+    refs.field(myAudioSource, "myAudioSource");
+    refs.field(fireAudioSource, "fireAudioSource");
     const std::pair<const engine::AnimationClip*, const char*> clips[] = {
         {fireAnim, "field \"fireAnim\""}, {reloadAnim, "field \"reloadAnim\""},
         {readyAnim, "field \"readyAnim\""}, {hideAnim, "field \"hideAnim\""}};
     for (auto [clip, name] : clips) need(clip && a && a->state(clip->name), name);
-    if (!missing.empty()) {
-        usable_ = false;
-        world().log().error("genericShooter on \"" + entity().path() + "\" is missing " + missing +
-                            "; the weapon stays unusable");
-    }
+    usable_ = refs.report("the weapon stays unusable");
     return usable_;
 }
 
@@ -213,10 +199,7 @@ void genericShooter::update() {
         canfire = false;
         model.set_local_position(engine::move_towards(model.local_position(), retractPos, 5 * dt));
     }
-    if (player::weaponselector* sel = selector()) {
-        sel->currentammo = currentammo;
-        sel->totalammo = ammo;
-    }
+    holder().show_ammo(currentammo, ammo);
     sway(dt);
     aim_or_hip(dt);
     if (currentammo <= 0) empty_or_reload();
@@ -236,8 +219,7 @@ void genericShooter::sway(float dt) {
     engine::World& w = world();
     float sdt = w.clock().smooth_delta_time;
     float x = w.input().axis("Mouse Y") * 20 * sdt;
-    player::playercontroller* pc = controller();
-    if (pc && pc->running) {
+    if (holder().running()) {
         canfire = false;
         x += runXrotation;
     } else {
@@ -249,8 +231,7 @@ void genericShooter::sway(float dt) {
 }
 
 void genericShooter::aim_or_hip(float dt) {
-    player::playercontroller* pc = controller();
-    bool running = pc && pc->running;
+    bool running = holder().running();
     engine::Entity& model = entity();
     bool aiming = aijm && canaim && !running;
     inaccuracy = aiming ? spreadAim : spreadNormal;
@@ -292,11 +273,8 @@ void genericShooter::fire() {
     if (recoilCamera) recoilCamera->send_message("dorecoil", recoil);
     start_routine(flashthemuzzle());
     if (rayfirer) rayfirer->send_message("fire");
-    if (fireAudioSource) {
-        fireAudioSource->clip = fireSound;
-        fireAudioSource->pitch = 0.9f + 0.1f * w.random().value();
-        fireAudioSource->play();
-    }
+    if (fireAudioSource)
+        engine::play_at_random_pitch(*fireAudioSource, fireSound, w.random(), 0.9f, 1.0f);
     if (engine::Animation* a = animation(); a && fireAnim) {
         if (engine::AnimationState* s = a->state(fireAnim->name)) s->speed = fireAnimSpeed;
         a->play(fireAnim->name);
@@ -322,15 +300,13 @@ void genericShooter::reload() {
 // ---- routines -----------------------------------------------------------------------------
 
 engine::Routine genericShooter::setreload(float waitTime) {
-    if (auto* pc = controller()) pc->canclimb = false;
-    if (auto* sel = selector()) sel->canswitch = false;
+    holder().lock_for_reload(true);
     canaim = false;
     isreloading = true;
     co_await engine::wait_seconds(waitTime);
     isreloading = false;
     canaim = true;
-    if (auto* sel = selector()) sel->canswitch = true;
-    if (auto* pc = controller()) pc->canclimb = true;
+    holder().lock_for_reload(false);
 }
 
 engine::Routine genericShooter::deactivateShell(float waitTime) {

@@ -5,15 +5,11 @@
 #pragma once
 
 #include "platform/anim/animation.h"
-#include "platform/core/class_info.h"
 #include "platform/audio/audio_source.h"
-#include "platform/render/camera.h"
+#include "platform/core/class_info.h"
 #include "platform/core/routine.h"
-
-namespace player {
-class playercontroller;
-class weaponselector;
-}  // namespace player
+#include "platform/render/camera.h"
+#include "player/weapon_holder.h"
 
 namespace weapons {
 
@@ -105,8 +101,8 @@ private:
     engine::Animation* animation() const;
     bool animation_playing() const;
     float clip_length(const engine::AnimationClip* clip) const;
-    player::playercontroller* controller() const;
-    player::weaponselector* selector() const;
+    // The player this weapon is held by, looked up afresh each time.
+    player::WeaponHolder holder() const { return player::WeaponHolder(player.get()); }
     void write_firer_settings();
     void zoom_cameras(float dt);
     void sway(float dt);

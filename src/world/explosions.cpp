@@ -57,9 +57,8 @@ void explosionForce::play_blast_sound() {
     int n = static_cast<int>(explodeSounds.size());
     if (n < 2 || !myaudio) return;
     int a = world().random().range(1, n);
-    myaudio->clip = explodeSounds[static_cast<size_t>(a)];
-    myaudio->pitch = 0.9f + 0.1f * world().random().value();
-    myaudio->play();
+    engine::play_at_random_pitch(*myaudio, explodeSounds[static_cast<size_t>(a)], world().random(),
+                                 0.9f, 1.0f);
 }
 
 void ExplosionDamage::describe(engine::ClassBuilder<ExplosionDamage>& b) {

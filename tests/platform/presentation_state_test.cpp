@@ -2,8 +2,10 @@
 // input edges, and the random generator's ranges.
 #include <gtest/gtest.h>
 
-#include "platform/ui/labels.h"
+#include <algorithm>
+
 #include "platform/audio/audio_source.h"
+#include "platform/ui/labels.h"
 #include "support/test_world.h"
 
 namespace {
@@ -33,6 +35,26 @@ TEST(AudioSourceTest, PlayingEndsAfterTheClipLengthOverPitchInScaledTime) {
     world->set_time_scale(0);
     world->step_frames(200);
     EXPECT_TRUE(frozen->is_playing());
+}
+
+// Repeated shots each get their own pitch within the range, and every one plays its clip.
+TEST(AudioSourceTest, RandomPitchStaysInItsRangeAndVaries) {
+    auto world = testing_support::quiet_world();
+    AudioClip& clip = world->assets().add<AudioClip>("shot");
+    clip.length = 1.0f;
+    AudioSource* s = world->create_object("s")->add_component<AudioSource>();
+    world->step();
+    float lowest = 2, highest = 0;
+    for (int i = 0; i < 50; ++i) {
+        play_at_random_pitch(*s, &clip, world->random(), 0.9f, 1.0f);
+        EXPECT_EQ(s->clip, &clip);
+        EXPECT_TRUE(s->is_playing());
+        EXPECT_GE(s->pitch, 0.9f);
+        EXPECT_LE(s->pitch, 1.0f);
+        lowest = std::min(lowest, s->pitch);
+        highest = std::max(highest, s->pitch);
+    }
+    EXPECT_GT(highest - lowest, 0.05f);
 }
 
 TEST(AudioSourceTest, OneShotsCountAsPlayingAndLoopsDoNotEnd) {

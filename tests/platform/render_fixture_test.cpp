@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "platform/devices/front_end.h"
+#include "platform/render/camera.h"
 #include "platform/render/screen_capture.h"
 #include "render_window.h"
 #include "support/test_world.h"
@@ -69,6 +70,19 @@ TEST_F(RenderFixture, TheBoxIsRedWhereTheCameraLooks) {
     Pixel ground = at(320, 340);
     EXPECT_GT(ground.g, ground.b);
     EXPECT_GT(ground.g, ground.r);
+}
+
+// Fog starts at 0.4 of the far plane and is full at it: with the far plane pulled in just past
+// the box, the box fades almost to the sky colour.
+TEST_F(RenderFixture, FarBoxFadesIntoTheSky) {
+    world->find_path("Camera")->find_component<engine::Camera>()->far_clip_plane = 5;
+    OPEN_OR_SKIP(f, 640, 360);
+    f->run_frame(1.0f / 60);
+    grab(*f);
+    Pixel mid = at(320, 180);
+    EXPECT_GT(mid.b, 150);
+    EXPECT_GT(mid.g, 110);
+    EXPECT_GT(mid.b, mid.r);
 }
 
 TEST_F(RenderFixture, LabelAndTouchButtonAreDrawn) {

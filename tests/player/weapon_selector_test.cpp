@@ -1,9 +1,11 @@
 // The weapon selector through the loop: slots from the loadout, the switch orders and their
 // interval, a switch waiting for a reload, putting the weapon away on a ladder, the ammo line.
+#include "player/weapon_selector.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/ui/labels.h"
-#include "player/weapon_selector.h"
+#include "player/weapon_holder.h"
 #include "support/test_world.h"
 
 namespace {
@@ -180,6 +182,29 @@ TEST_F(SelectorTest, ASwitchWaitsForAReloadToEnd) {
     selector->canswitch = true;
     world->step();
     EXPECT_EQ(selector->currentWeapon, 1);
+}
+
+// A weapon reaches the selector only through the holder: its rounds make the ammo line, and its
+// reload lock holds a requested switch until the reload ends, however often it is taken.
+TEST_F(SelectorTest, AWeaponsHolderFeedsTheAmmoLineAndHoldsSwitchesWhileLocked) {
+    build();
+    seconds(4.1f);
+    player::WeaponHolder holder(player);
+    EXPECT_FALSE(holder.complete());  // no playercontroller on this player
+    holder.show_ammo(7, 42);
+    world->step();
+    EXPECT_EQ(selector->ammotext->text, "7 / 42");
+    for (int reload = 0; reload < 2; ++reload) {
+        SCOPED_TRACE(reload);
+        int before = selector->currentWeapon;
+        holder.lock_for_reload(true);
+        selector->zmena();
+        seconds(3);
+        EXPECT_EQ(selector->currentWeapon, before);
+        holder.lock_for_reload(false);
+        world->step();
+        EXPECT_EQ(selector->currentWeapon, (before + 1) % 3);
+    }
 }
 
 // The requested forward switch (the on-screen button) still works on a ladder; the switch axis

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "platform/core/random.h"
 #include "platform/core/world.h"
 
 namespace engine {
@@ -37,6 +38,13 @@ void AudioSource::stop() {
 void AudioSource::play_once(const AudioClip* one_shot, float volume_scale) {
     if (!one_shot || !live()) return;
     one_shots_.push_back({one_shot, 0, volume_scale});
+}
+
+void play_at_random_pitch(AudioSource& source, const AudioClip* clip, Random& random, float lo,
+                          float hi) {
+    source.clip = clip;
+    source.pitch = lo + (hi - lo) * random.value();
+    source.play();
 }
 
 void AudioSource::on_enable() {

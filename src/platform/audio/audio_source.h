@@ -10,6 +10,7 @@
 namespace engine {
 
 struct Clock;
+class Random;
 
 class AudioSource : public Component {
 public:
@@ -55,5 +56,10 @@ private:
     float position_ = 0;
     std::vector<Voice> one_shots_;
 };
+
+// Plays `clip` on `source` at a pitch drawn uniformly from [lo, hi], so that a sound heard
+// again and again (shots, hurt cries, blasts) never sounds quite the same twice.
+void play_at_random_pitch(AudioSource& source, const AudioClip* clip, Random& random, float lo,
+                          float hi);
 
 }  // namespace engine

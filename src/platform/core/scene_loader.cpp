@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/core/json_text.h"
+#include "platform/core/scene_fields.h"
 #include "platform/core/world.h"
 
 namespace engine {
@@ -62,7 +63,7 @@ const char* const object_keys[] = {"name",     "tag",   "layer",      "active", 
                                    "position", "rotation", "scale",   "components", "children",
                                    "instance", "overrides"};
 
-class Loader : public FieldReader {
+class Loader {
 public:
     Loader(World& world, std::filesystem::path file, bool as_template)
         : world_(world), file_(std::move(file)), as_template_(as_template) {}
@@ -92,25 +93,6 @@ public:
         if (before_activation) before_activation();
         world_.end_staging(roots_);
         return roots_;
-    }
-
-    Entity* object_at(const std::string& path) override {
-        if (Entity* o = find_path_in(roots_, path)) return o;
-        throw FieldError("no object at path \"" + path + "\" in this file");
-    }
-
-    Entity* template_named(const std::string& name) override {
-        try {
-            Entity* t = world_.template_named(name);
-            if (!t) throw FieldError("unknown template \"" + name + "\"");
-            return t;
-        } catch (const SceneError& e) {
-            throw FieldError("template \"" + name + "\" failed to load: " + e.what());
-        }
-    }
-
-    const Asset* asset_named(AssetKind kind, const std::string& name) override {
-        return world_.assets().find(kind, name);
     }
 
 private:
@@ -238,7 +220,7 @@ private:
         std::string name = entry["instance"].get<std::string>();
         Entity* original = nullptr;
         try {
-            original = template_named(name);
+            original = fields_.template_named(name);
         } catch (const FieldError& e) {
             fail(where, e.what());
         }
@@ -297,7 +279,7 @@ private:
                 std::string where = p.where + ": " + info.name + "." + name;
                 if (!field) fail(p.where + ": " + info.name, "unknown field \"" + name + "\"");
                 try {
-                    field->read(*p.component, value, *this);
+                    field->read(*p.component, value, fields_);
                 } catch (const std::exception& e) {
                     // FieldError and Json errors mostly; whatever a value brings is the file's.
                     fail(where, e.what());
@@ -310,6 +292,8 @@ private:
     std::filesystem::path file_;
     bool as_template_;
     std::vector<Entity*> roots_;
+    // Paths in field values name objects of this file only.
+    SceneFieldReader fields_{world_, &roots_};
     std::vector<PendingFields> pending_;
 };
 

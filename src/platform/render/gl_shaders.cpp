@@ -9,6 +9,16 @@ namespace engine {
 
 namespace {
 
+// Fog, shared by every shader that fades into the sky: 0 up to the fog's start distance from the
+// eye, rising linearly to 1 at its end.
+const char* fog_glsl = R"(
+uniform vec3 u_eye;
+uniform vec2 u_fog;
+float fog_amount(vec3 world_position) {
+    return clamp((distance(world_position, u_eye) - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0);
+}
+)";
+
 // Lighting: one directional light plus ambient, worked out per pixel or, at the low quality
 // levels, per vertex; fog blends towards the sky colour up to the far plane.
 const char* mesh_vs = R"(
@@ -18,11 +28,9 @@ layout(location = 2) in vec2 a_uv;
 uniform mat4 u_model;
 uniform mat3 u_normal_matrix;
 uniform mat4 u_view_projection;
-uniform vec3 u_eye;
 uniform vec3 u_light_dir;
 uniform vec3 u_light_color;
 uniform vec3 u_ambient;
-uniform vec2 u_fog;
 uniform float u_uv_offset;
 out vec3 v_normal;
 out vec3 v_world;
@@ -35,7 +43,7 @@ void main() {
     v_normal = normalize(u_normal_matrix * a_normal);
     v_uv = a_uv + vec2(u_uv_offset, 0.0);
     v_light = u_ambient + u_light_color * max(dot(v_normal, -u_light_dir), 0.0);
-    v_fog = clamp((distance(world.xyz, u_eye) - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0);
+    v_fog = fog_amount(world.xyz);
     gl_Position = u_view_projection * world;
 }
 )";
@@ -50,11 +58,9 @@ uniform sampler2D u_texture;
 uniform vec4 u_color;
 uniform vec3 u_emission;
 uniform vec3 u_fog_color;
-uniform vec3 u_eye;
 uniform vec3 u_light_dir;
 uniform vec3 u_light_color;
 uniform vec3 u_ambient;
-uniform vec2 u_fog;
 uniform int u_per_pixel;
 out vec4 frag_color;
 void main() {
@@ -63,7 +69,7 @@ void main() {
     if (u_per_pixel != 0) {
         vec3 n = normalize(v_normal);
         light = u_ambient + u_light_color * max(dot(n, -u_light_dir), 0.0);
-        fog = clamp((distance(v_world, u_eye) - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0);
+        fog = fog_amount(v_world);
     }
     vec4 base = u_color * texture(u_texture, v_uv);
     vec3 color = base.rgb * light + u_emission;
@@ -76,15 +82,13 @@ layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_color;
 uniform mat4 u_view_projection;
-uniform vec3 u_eye;
-uniform vec2 u_fog;
 out vec2 v_uv;
 out vec4 v_color;
 out float v_fog;
 void main() {
     v_uv = a_uv;
     v_color = a_color;
-    v_fog = clamp((distance(a_position, u_eye) - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0);
+    v_fog = fog_amount(a_position);
     gl_Position = u_view_projection * vec4(a_position, 1.0);
 }
 )";
@@ -131,9 +135,12 @@ void main() {
 }
 )";
 
-unsigned compile_stage(GLenum stage, const char* body, bool gles, std::string& error) {
+// `shared` is a snippet placed before the body (the fog function), or null.
+unsigned compile_stage(GLenum stage, const char* shared, const char* body, bool gles,
+                       std::string& error) {
     std::string source = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
                               : "#version 330 core\n";
+    if (shared) source += shared;
     source += body;
     GLuint shader = glCreateShader(stage);
     const char* text = source.c_str();
@@ -163,9 +170,11 @@ unsigned compile_program(ShaderKind kind, bool gles, std::string& error) {
     const char* fs = kind == ShaderKind::mesh       ? mesh_fs
                      : kind == ShaderKind::particle ? particle_fs
                                                     : ui_fs;
-    GLuint v = compile_stage(GL_VERTEX_SHADER, vs, gles, error);
+    // The 3D shaders fade into the sky; the UI has no fog.
+    const char* shared = kind == ShaderKind::ui ? nullptr : fog_glsl;
+    GLuint v = compile_stage(GL_VERTEX_SHADER, shared, vs, gles, error);
     if (!v) return 0;
-    GLuint f = compile_stage(GL_FRAGMENT_SHADER, fs, gles, error);
+    GLuint f = compile_stage(GL_FRAGMENT_SHADER, shared, fs, gles, error);
     if (!f) {
         glDeleteShader(v);
         return 0;
