@@ -2,11 +2,13 @@
 #include "app/fixture_receiver.h"
 
 #include "platform/core/world.h"
+#include "player/messages.h"
 
 namespace app {
 
 void FixtureReceiver::describe(engine::ClassBuilder<FixtureReceiver>& b) {
-    b.own("smrt_count", &FixtureReceiver::smrt_count).handler("smrt", &FixtureReceiver::smrt);
+    b.own("smrt_count", &FixtureReceiver::smrt_count)
+        .handler(game::message::death, &FixtureReceiver::smrt);
 }
 
 void FixtureReceiver::smrt() {

@@ -12,6 +12,7 @@
 #include "platform/physics/install.h"
 #include "platform/render/install.h"
 #include "platform/ui/install.h"
+#include "player/messages.h"
 #include "player/player_classes.h"
 #include "weapons/weapon_classes.h"
 #include "world/world_classes.h"
@@ -19,6 +20,7 @@
 namespace app {
 
 void register_game_classes(engine::ClassRegistry& registry) {
+    game::message::declare_messages(registry.messages());
     player::register_player_classes(registry);
     enemies::register_enemy_classes(registry);
     weapons::register_weapon_classes(registry);

@@ -1,18 +1,19 @@
 // The pickup boxes.
 #include "player/pickups.h"
 
-#include "platform/kit/fields.h"
-#include "platform/render/mesh_renderer.h"
-#include "platform/physics/physics.h"
 #include "platform/core/world.h"
+#include "platform/kit/fields.h"
+#include "platform/physics/physics.h"
+#include "platform/render/mesh_renderer.h"
 #include "player/player_controller.h"
+#include "player/tags.h"
 #include "weapons/generic_shooter.h"
 
 namespace player {
 
 void PickupBox::on_trigger_enter(engine::Collider& other) {
     engine::Entity& entering = other.entity();
-    if (!entering.has_tag("Player") || pouzito) return;
+    if (!entering.has_tag(game::tag::player) || pouzito) return;
     if (!take(entering)) return;
     use_up();
 }
