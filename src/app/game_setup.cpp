@@ -12,6 +12,7 @@
 #include "platform/physics/install.h"
 #include "platform/render/install.h"
 #include "platform/ui/install.h"
+#include "player/content_tables.h"
 #include "player/messages.h"
 #include "player/player_classes.h"
 #include "weapons/weapon_classes.h"
@@ -41,6 +42,8 @@ std::vector<std::function<void(engine::World&)>> game_services() {
 std::unique_ptr<engine::World> make_world(engine::WorldOptions options) {
     if (options.content_dir.empty()) options.content_dir = default_content_dir();
     if (options.services.empty()) options.services = game_services();
+    // The game's content tables (missions, ammunition gains), read once for the world.
+    options.services.push_back(player::install_content_tables);
     // Classes must be known before the world reads any content: the services' first, then the
     // game's through the hook.
     options.register_classes = register_game_classes;

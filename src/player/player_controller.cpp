@@ -8,35 +8,13 @@
 
 #include "menus/pref_keys.h"
 #include "platform/core/world.h"
+#include "player/content_tables.h"
 #include "player/input_names.h"
 #include "player/messages.h"
 
 namespace player {
 
 using engine::FieldKind;
-
-playercontroller::playercontroller() {
-    // Kill goal per mission index; missions 30-59 repeat the counts of 0-29.
-    static constexpr int kills[30] = {7, 8, 8, 5, 6, 7, 6, 8, 7, 5, 8, 6, 5, 6, 5,
-                                      4, 8, 4, 5, 7, 8, 7, 5, 6, 5, 6, 7, 8, 5, 6};
-    static const char* const names[60] = {
-        " fat ogres", " fungoids", " basilisks", " demon lords", " death skulls",
-        " giant beetles", " darkness spiders", " mountain dragons", " dragonides", " dark elfs",
-        " barghests", " orcs", " mummies", " giant vipers", " undeads", " phoenixes", " kobolds",
-        " black dragons", " volcrates", " giant rats", " cyclops", " trolls", " giant crabs",
-        " lacodons", " witches", " werewolfs", " harpies", " dwelfs", " oak tree ents", " crascs",
-        " ice golems", " ghuls", " minotaurs", " hellrots", " dwarfs", " goblins", " unicorns",
-        " gordons", " krakens", " cerberuses", " lizard warriors", " centaurs", " hippogriffs",
-        " gnomes", " fantasy wolfs", " darkness warlords", " hobgoblins", " skeleton knights",
-        " chimeras", " wyverns", " giant bats", " evil watchers", " vampires", " hydras",
-        " gargoyles", " undertakers", " mud golems", " automates", " giant scorpions",
-        " manticoras"};
-    for (int i = 0; i < 60; ++i) {
-        pole.push_back(kills[i % 30]);
-        dinoo.push_back(i);
-        dinostringy.emplace_back(names[i]);
-    }
-}
 
 void playercontroller::describe(engine::ClassBuilder<playercontroller>& b) {
     b.field("mycamera", &playercontroller::mycamera)
@@ -144,6 +122,16 @@ int playercontroller::displayed_points(float points) {
 void playercontroller::awake() {
     engine::World& w = world();
     w.prefs().set_int(game::pref::attack_flag, 0);
+    // The mission table as content gives it, one row per mission index; the kill goals count down
+    // in this copy.
+    pole.clear();
+    dinoo.clear();
+    dinostringy.clear();
+    for (const MissionRow& row : content_tables(w).missions) {
+        pole.push_back(row.kills);
+        dinoo.push_back(row.monster);
+        dinostringy.push_back(row.label);
+    }
     // The reference object carries the camera's heading for walking.
     reference = w.create_object("reference");
     w.set_listener_volume(w.prefs().get_float(game::pref::volume));
