@@ -36,12 +36,14 @@ const Json& rows_of(const Json& root, const char* key) {
 
 int count_of(const Json& row, const char* key, const std::string& where) {
     const Json& value = member(row, key, where);
-    if (!value.is_number_integer()) throw ContentTableError(where + ": \"" + key + "\" is not a whole number");
+    if (!value.is_number_integer())
+        throw ContentTableError(where + ": \"" + key + "\" is not a whole number");
     bool in_range = value.is_number_unsigned()
                         ? value.get<uint64_t>() <= static_cast<uint64_t>(max_count)
                         : value.get<int64_t>() >= 0 && value.get<int64_t>() <= max_count;
     if (!in_range) {
-        throw ContentTableError(where + ": \"" + key + "\" must be 0 to " + std::to_string(max_count));
+        throw ContentTableError(where + ": \"" + key + "\" must be 0 to " +
+                                std::to_string(max_count));
     }
     int64_t n = value.get<int64_t>();
     return static_cast<int>(n);
@@ -120,8 +122,10 @@ AmmoGains parse_ammo_gains(std::string_view text) {
 void install_content_tables(engine::World& world) {
     auto tables = std::make_unique<ContentTables>();
     if (!world.options().content_dir.empty()) {
-        read_table(world, "missions.json", [&](const std::string& text) { tables->missions = parse_missions(text); });
-        read_table(world, "ammo_gains.json", [&](const std::string& text) { tables->ammo = parse_ammo_gains(text); });
+        read_table(world, "missions.json",
+                   [&](const std::string& text) { tables->missions = parse_missions(text); });
+        read_table(world, "ammo_gains.json",
+                   [&](const std::string& text) { tables->ammo = parse_ammo_gains(text); });
     }
     world.add_system(std::move(tables));
 }

@@ -1,9 +1,9 @@
 // playercontroller's mission flow: kill goal and counter, monsters and boxes at the start, the
 // blinking hint, win, pause, the pause-menu pages and leaving the level.
-#include "menus/pref_keys.h"
-#include "menus/scene_names.h"
 #include "platform/core/world.h"
 #include "player/player_controller.h"
+#include "menus/pref_keys.h"
+#include "menus/scene_names.h"
 
 namespace player {
 

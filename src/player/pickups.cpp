@@ -1,14 +1,14 @@
 // The pickup boxes.
 #include "player/pickups.h"
 
-#include "platform/core/world.h"
 #include "platform/kit/fields.h"
-#include "platform/physics/physics.h"
 #include "platform/render/mesh_renderer.h"
-#include "player/content_tables.h"
+#include "platform/physics/physics.h"
+#include "platform/core/world.h"
 #include "player/player_controller.h"
-#include "player/tags.h"
 #include "weapons/generic_shooter.h"
+#include "player/content_tables.h"
+#include "player/tags.h"
 
 namespace player {
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "menus/pref_keys.h"
 #include "platform/core/world.h"
+#include "menus/pref_keys.h"
 #include "player/content_tables.h"
 #include "player/input_names.h"
 #include "player/messages.h"

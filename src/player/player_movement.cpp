@@ -3,12 +3,12 @@
 // and the handlers the on-screen controls call.
 #include <cmath>
 
-#include "platform/core/world.h"
 #include "platform/physics/physics.h"
-#include "player/input_names.h"
+#include "platform/core/world.h"
 #include "player/player_controller.h"
 #include "player/player_rotate.h"
 #include "player/weapon_selector.h"
+#include "player/input_names.h"
 
 namespace player {
 

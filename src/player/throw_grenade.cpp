@@ -2,8 +2,8 @@
 #include "player/throw_grenade.h"
 
 #include "platform/anim/animation.h"
-#include "platform/core/world.h"
 #include "platform/physics/physics.h"
+#include "platform/core/world.h"
 #include "player/messages.h"
 
 namespace player {

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "platform/core/world.h"
 #include "platform/physics/physics.h"
-#include "player/input_names.h"
+#include "platform/core/world.h"
 #include "player/player_controller.h"
+#include "player/input_names.h"
 
 namespace player {
 

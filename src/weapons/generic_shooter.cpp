@@ -1,13 +1,13 @@
 // The reference firearm.
 #include "weapons/generic_shooter.h"
 
-#include "platform/core/world.h"
 #include "platform/kit/hitscan_firer.h"
 #include "platform/physics/physics.h"
-#include "player/input_names.h"
-#include "player/messages.h"
+#include "platform/core/world.h"
 #include "player/player_controller.h"
 #include "player/weapon_selector.h"
+#include "player/input_names.h"
+#include "player/messages.h"
 
 namespace weapons {
 

@@ -1,8 +1,8 @@
 // The explosions.
 #include "world/explosions.h"
 
-#include "platform/core/world.h"
 #include "platform/physics/physics.h"
+#include "platform/core/world.h"
 #include "player/messages.h"
 
 namespace world {

@@ -1,8 +1,8 @@
 // The destructible vehicle.
 #include "world/exploze_auta.h"
 
-#include "platform/core/world.h"
 #include "platform/physics/physics.h"
+#include "platform/core/world.h"
 #include "player/messages.h"
 #include "player/tags.h"
 

@@ -240,16 +240,26 @@ TEST_F(PrefKeysTest, TableDescribesEveryKey) {
 TEST(PrefKeyNames, EveryNamedKeyIsTheStoredStringAndATableRow) {
     namespace pref = game::pref;
     const std::pair<std::string_view, const char*> names[] = {
-        {pref::first_run_marker, "ad"},       {pref::rated, "showToast"},
-        {pref::mission, "level"},             {pref::experience, "xp"},
-        {pref::coins, "money"},               {pref::quality_level, "SetQualityLevel"},
-        {pref::first_weapon, "firstweapon"},  {pref::second_weapon, "secondweapon"},
-        {pref::third_weapon, "thirdweapon"},  {pref::choosing_slot, "zmacklytlacitko"},
-        {pref::look_sensitivity_y, "Yosa"},   {pref::look_sensitivity_x, "Xosa"},
-        {pref::volume, "audio"},              {pref::attack_flag, "utok"},
-        {pref::banner_reset, "Updatedeletes"}, {pref::banner_shown, "poutac"},
-        {pref::banner_index, "index"},        {pref::banner_counter, "indexNahoda"},
-        {pref::remind, "remindValue"},        {pref::advert_at_start, "ReklamaZacatek"},
+        {pref::first_run_marker, "ad"},
+        {pref::rated, "showToast"},
+        {pref::mission, "level"},
+        {pref::experience, "xp"},
+        {pref::coins, "money"},
+        {pref::quality_level, "SetQualityLevel"},
+        {pref::first_weapon, "firstweapon"},
+        {pref::second_weapon, "secondweapon"},
+        {pref::third_weapon, "thirdweapon"},
+        {pref::choosing_slot, "zmacklytlacitko"},
+        {pref::look_sensitivity_y, "Yosa"},
+        {pref::look_sensitivity_x, "Xosa"},
+        {pref::volume, "audio"},
+        {pref::attack_flag, "utok"},
+        {pref::banner_reset, "Updatedeletes"},
+        {pref::banner_shown, "poutac"},
+        {pref::banner_index, "index"},
+        {pref::banner_counter, "indexNahoda"},
+        {pref::remind, "remindValue"},
+        {pref::advert_at_start, "ReklamaZacatek"},
         {pref::building_score, "SkoreDomy"}};
     for (auto [name, stored] : names) {
         EXPECT_EQ(name, stored);

@@ -67,7 +67,8 @@ TEST(MessageTable, AHandlerTakingAnotherTypeIsAnErrorNamingClassHandlerAndBothTy
     const std::string want[] = {
         "class DeathWithArgument: handler \"smrt\" takes string, but the message is declared with "
         "nothing",
-        "class WrongRecoil: handler \"dorecoil\" takes int, but the message is declared with float"};
+        "class WrongRecoil: handler \"dorecoil\" takes int, but the message is declared with "
+        "float"};
     for (const std::string& line : want) {
         EXPECT_NE(std::find(found.begin(), found.end(), line), found.end()) << line;
     }
@@ -81,13 +82,11 @@ TEST(MessageTable, EveryGameMessageIsDeclaredWithItsArgument) {
         ASSERT_NE(decl, nullptr) << row.name;
         EXPECT_EQ(decl->arg, row.arg) << row.name;
     }
-    const std::pair<const char*, ArgType> shared[] = {{"Damage", ArgType::floating},
-                                                      {"dorecoil", ArgType::floating},
-                                                      {"smrt", ArgType::none},
-                                                      {"fire", ArgType::none},
-                                                      {"fireMelee", ArgType::none},
-                                                      {"throwstuff", ArgType::none},
-                                                      {"ApplyDamage", ArgType::floating}};
+    const std::pair<const char*, ArgType> shared[] = {
+        {"Damage", ArgType::floating},     {"dorecoil", ArgType::floating},
+        {"smrt", ArgType::none},           {"fire", ArgType::none},
+        {"fireMelee", ArgType::none},      {"throwstuff", ArgType::none},
+        {"ApplyDamage", ArgType::floating}};
     for (auto [name, arg] : shared) {
         const MessageDecl* decl = registry.messages().find(name);
         ASSERT_NE(decl, nullptr) << name;
@@ -110,11 +109,11 @@ TEST(MessageTable, ANameDeclaredAgainWithAnotherTypeIsReported) {
 }
 
 TEST(SceneNames, TheNextLevelFollowsTheBuildListAndWrapsToTheFirstLevel) {
-    const std::vector<std::string> list = {"loading", "menu", "Hra", "Hra 2", "Hra 3",
+    const std::vector<std::string> list = {"loading", "menu",  "Hra",   "Hra 2",     "Hra 3",
                                            "Hra 4",   "Hra 5", "Hra 6", "test_range"};
     const std::pair<const char*, std::optional<std::string>> cases[] = {
-        {"Hra", "Hra 2"},   {"Hra 2", "Hra 3"},         {"Hra 5", "Hra 6"},
-        {"Hra 6", "Hra"},   {"menu", std::nullopt},     {"test_range", std::nullopt},
+        {"Hra", "Hra 2"},         {"Hra 2", "Hra 3"},     {"Hra 5", "Hra 6"},
+        {"Hra 6", "Hra"},         {"menu", std::nullopt}, {"test_range", std::nullopt},
         {"loading", std::nullopt}};
     for (const auto& [from, to] : cases) {
         EXPECT_EQ(game::scene::next_level(list, from), to) << from;

@@ -34,9 +34,9 @@ TEST(ContentTables, TheShippedGainsKeepTheirOrder) {
     const auto& ammo = player::content_tables(*world).ammo;
     ASSERT_EQ(ammo.by_weapon_name.size(), 9u);
     const std::pair<const char*, int> classes[] = {
-        {"shotgun", 25}, {"revolver", 25}, {"machinegun", 100}, {"FlameThrower", 50},
-        {"minigun", 100}, {"sniper", 25},  {"crossbow", 25},    {"RPG", 10},
-        {"slugger", 50},  {"Thumper", 25}, {"pulser", 50}};
+        {"shotgun", 25},  {"revolver", 25}, {"machinegun", 100}, {"FlameThrower", 50},
+        {"minigun", 100}, {"sniper", 25},   {"crossbow", 25},    {"RPG", 10},
+        {"slugger", 50},  {"Thumper", 25},  {"pulser", 50}};
     ASSERT_EQ(ammo.by_class.size(), std::size(classes));
     for (size_t i = 0; i < std::size(classes); ++i) {
         EXPECT_EQ(ammo.by_class[i].name, classes[i].first);
@@ -46,7 +46,8 @@ TEST(ContentTables, TheShippedGainsKeepTheirOrder) {
 
 TEST(ContentTables, ADamagedTableIsAnErrorAndLeavesTheMissionsEmpty) {
     app::TempFolder folder("sixtyhunts-tables-");
-    std::ofstream(folder.path() / "missions.json") << R"({"missions": [{"kills": 7, "monster": 0}]})";
+    std::ofstream(folder.path() / "missions.json")
+        << R"({"missions": [{"kills": 7, "monster": 0}]})";
     std::ofstream(folder.path() / "ammo_gains.json")
         << R"({"reference_firearms": [{"weapon": "arms@pistol", "gain": 25}], "weapon_classes": []})";
     engine::WorldOptions options;
@@ -84,10 +85,12 @@ TEST(ContentTables, TheReadersRefuseWhatTheGameCannotUse) {
         }
     }
     EXPECT_THROW(player::parse_ammo_gains(R"({"reference_firearms": []})"), ContentTableError);
-    EXPECT_THROW(player::parse_ammo_gains(
-                     R"({"reference_firearms": [{"weapon": "x", "gain": 2000000}], "weapon_classes": []})"),
-                 ContentTableError);
-    auto fine = player::parse_missions(R"({"missions": [{"kills": 0, "monster": 3, "label": " x"}]})");
+    EXPECT_THROW(
+        player::parse_ammo_gains(
+            R"({"reference_firearms": [{"weapon": "x", "gain": 2000000}], "weapon_classes": []})"),
+        ContentTableError);
+    auto fine =
+        player::parse_missions(R"({"missions": [{"kills": 0, "monster": 3, "label": " x"}]})");
     ASSERT_EQ(fine.size(), 1u);
     EXPECT_EQ(fine[0].monster, 3);
 }
