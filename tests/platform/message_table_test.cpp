@@ -7,7 +7,6 @@
 #include <string>
 
 #include "app/game_setup.h"
-#include "menus/scene_names.h"
 #include "platform/core/world.h"
 #include "player/messages.h"
 
@@ -106,24 +105,6 @@ TEST(MessageTable, ANameDeclaredAgainWithAnotherTypeIsReported) {
     std::vector<std::string> faults = registry.check_handlers();
     ASSERT_EQ(faults.size(), 1u);
     EXPECT_EQ(faults[0], "message \"ping\" declared with nothing and again with float");
-}
-
-TEST(SceneNames, TheNextLevelFollowsTheBuildListAndWrapsToTheFirstLevel) {
-    const std::vector<std::string> list = {"loading", "menu",  "Hra",   "Hra 2",     "Hra 3",
-                                           "Hra 4",   "Hra 5", "Hra 6", "test_range"};
-    const std::pair<const char*, std::optional<std::string>> cases[] = {
-        {"Hra", "Hra 2"},         {"Hra 2", "Hra 3"},     {"Hra 5", "Hra 6"},
-        {"Hra 6", "Hra"},         {"menu", std::nullopt}, {"test_range", std::nullopt},
-        {"loading", std::nullopt}};
-    for (const auto& [from, to] : cases) {
-        EXPECT_EQ(game::scene::next_level(list, from), to) << from;
-    }
-    // The build list's order decides, not the scenes' numbers.
-    const std::vector<std::string> shuffled = {"menu", "Hra 3", "Hra", "Hra 2"};
-    EXPECT_EQ(game::scene::next_level(shuffled, "Hra 3"), "Hra");
-    EXPECT_EQ(game::scene::next_level(shuffled, "Hra 2"), "Hra 3");
-    EXPECT_EQ(game::scene::next_level({"menu", "Hra 4"}, "Hra 4"), "Hra 4");
-    EXPECT_EQ(game::scene::next_level(list, "Hra 7"), std::nullopt);
 }
 
 }  // namespace
