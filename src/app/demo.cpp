@@ -6,8 +6,12 @@
 #include "app/commands.h"
 #include "app/game_setup.h"
 #include "app/scenario.h"
+#include "menus/pref_keys.h"
 #include "platform/core/world.h"
 #include "platform/ui/labels.h"
+#include "player/input_names.h"
+#include "player/messages.h"
+#include "player/tags.h"
 
 namespace app {
 
@@ -19,7 +23,7 @@ void run_on(engine::World& world) {
     run_start_blocks(world.prefs());
     world.load_scene_now("vitals_fixture");
     world.step_frames(2);
-    auto* player = world.first_tagged("Player");
+    auto* player = world.first_tagged(game::tag::player);
     auto line = [&](const char* path) {
         engine::Entity* o = world.find_path(path);
         auto* t = o ? o->find_component<engine::Text>() : nullptr;
@@ -34,12 +38,13 @@ void run_on(engine::World& world) {
     std::printf(
         "settings the level read: volume %.2f, look sensitivity %g x %g, loadout %d %d %d\n",
         static_cast<double>(world.listener_volume()),
-        static_cast<double>(world.touch().sensitivity("HorizontalFreeLook")),
-        static_cast<double>(world.touch().sensitivity("VerticalFreeLook")),
-        prefs.get_int("firstweapon"), prefs.get_int("secondweapon"), prefs.get_int("thirdweapon"));
+        static_cast<double>(world.touch().sensitivity(game::touch::free_look_x)),
+        static_cast<double>(world.touch().sensitivity(game::touch::free_look_y)),
+        prefs.get_int(game::pref::first_weapon), prefs.get_int(game::pref::second_weapon),
+        prefs.get_int(game::pref::third_weapon));
     const float hits[] = {400, 700, 300};
     for (float hit : hits) {
-        if (player) player->send_message("Damage", hit);
+        if (player) player->send_message(game::message::damage, hit);
         world.step();
         char what[64];
         std::snprintf(what, sizeof what, "a monster hits for %.0f", static_cast<double>(hit));
@@ -47,12 +52,13 @@ void run_on(engine::World& world) {
     }
     world.step_frames(120);
     status("two seconds of regeneration");
-    if ((player = world.first_tagged("Player"))) player->send_message("Damage", 2000.0f);
+    if ((player = world.first_tagged(game::tag::player)))
+        player->send_message(game::message::damage, 2000.0f);
     world.step();
     status("a killing blow");
     std::printf("player object %s; dead-player copies: %zu\n",
-                world.first_tagged("Player") ? "still there" : "destroyed",
-                world.all_tagged("DeadPlayer").size());
+                world.first_tagged(game::tag::player) ? "still there" : "destroyed",
+                world.all_tagged(game::tag::dead_player).size());
 }
 
 }  // namespace

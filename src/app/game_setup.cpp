@@ -11,6 +11,8 @@
 #include "platform/physics/install.h"
 #include "platform/render/install.h"
 #include "platform/ui/install.h"
+#include "player/content_tables.h"
+#include "player/messages.h"
 #include "player/player_classes.h"
 #include "weapons/weapon_classes.h"
 #include "world/world_classes.h"
@@ -18,6 +20,7 @@
 namespace app {
 
 void register_game_classes(engine::ClassRegistry& registry) {
+    game::message::declare_messages(registry.messages());
     player::register_player_classes(registry);
     enemies::register_enemy_classes(registry);
     weapons::register_weapon_classes(registry);
@@ -48,6 +51,8 @@ std::unique_ptr<engine::World> make_world(engine::WorldOptions options) {
                                     extras.overlay_dirs.end());
     }
     if (options.services.empty()) options.services = game_services();
+    // The game's content tables (missions, ammunition gains), read once for the world.
+    options.services.push_back(player::install_content_tables);
     // Classes must be known before the world reads any content: the services' first, then the
     // game's through the hook.
     options.register_classes =

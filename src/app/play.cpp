@@ -6,10 +6,11 @@
 
 #include "app/commands.h"
 #include "app/game_setup.h"
+#include "menus/pref_keys.h"
+#include "platform/audio/sound_synth.h"
+#include "platform/core/scene_loader.h"
 #include "platform/devices/front_end.h"
 #include "platform/devices/paths.h"
-#include "platform/core/scene_loader.h"
-#include "platform/audio/sound_synth.h"
 
 namespace app {
 
@@ -128,9 +129,9 @@ int run_play(const std::vector<std::string>& args) {
     auto world = make_world(options);
     world->prefs().open(o.prefs.empty() ? engine::Prefs::default_path(engine::preference_folder()) : o.prefs);
     run_start_blocks(world->prefs());
-    // The stored quality level ("SetQualityLevel") unless the command line names one.
+    // The stored quality level unless the command line names one.
     world->set_quality_level(o.quality >= 0 ? o.quality
-                                            : world->prefs().get_int("SetQualityLevel"));
+                                            : world->prefs().get_int(game::pref::quality_level));
     std::string scene = o.scene;
     if (scene.empty()) {
         if (world->build_list().empty()) {

@@ -4,12 +4,13 @@
 #include <cstdio>
 
 #include "platform/core/world.h"
+#include "player/messages.h"
 
 namespace enemies {
 
 void PlayerStats::describe(engine::ClassBuilder<PlayerStats>& b) {
     b.field("health", &PlayerStats::health)
-        .handler("Damage", &PlayerStats::Damage)
+        .handler(game::message::damage, &PlayerStats::Damage)
         .handler("SubtractHealth", &PlayerStats::SubtractHealth);
 }
 

@@ -37,16 +37,16 @@ constexpr PrefKey written_only(PrefKey key) {
 }
 
 constexpr PrefKey key_table[] = {
-    int_key("ad", 0, "first-run marker; only its existence matters"),
-    int_key("showToast", 0, "1 once the player has accepted the rate request"),
-    int_key("level", 0, "mission index, 0-based"),
-    float_key("xp", 1000, "experience; player level = xp / 1000 truncated"),
-    int_key("money", 1000, "coins"),
-    int_key("SetQualityLevel", 0, "graphics quality level, 0 to 5"),
-    int_key("firstweapon", 0, "weapon index carried in loadout slot 1"),
-    int_key("secondweapon", 2, "weapon index carried in loadout slot 2"),
-    int_key("thirdweapon", 4, "weapon index carried in loadout slot 3"),
-    int_key("zmacklytlacitko", 0, "loadout slot being chosen: 0 first, 1 second, 2 third"),
+    int_key(pref::first_run_marker, 0, "first-run marker; only its existence matters"),
+    int_key(pref::rated, 0, "1 once the player has accepted the rate request"),
+    int_key(pref::mission, 0, "mission index, 0-based"),
+    float_key(pref::experience, 1000, "experience; player level = xp / 1000 truncated"),
+    int_key(pref::coins, 1000, "coins"),
+    int_key(pref::quality_level, 0, "graphics quality level, 0 to 5"),
+    int_key(pref::first_weapon, 0, "weapon index carried in loadout slot 1"),
+    int_key(pref::second_weapon, 2, "weapon index carried in loadout slot 2"),
+    int_key(pref::third_weapon, 4, "weapon index carried in loadout slot 3"),
+    int_key(pref::choosing_slot, 0, "loadout slot being chosen: 0 first, 1 second, 2 third"),
     owned_key("0", 1),
     owned_key("1", 0),
     owned_key("2", 1),
@@ -70,27 +70,31 @@ constexpr PrefKey key_table[] = {
     owned_key("20", 0),
     owned_key("21", 0),
     owned_key("22", 0),
-    float_key("Yosa", 60, "vertical look sensitivity"),
-    float_key("Xosa", 60, "horizontal look sensitivity"),
-    float_key("audio", 1, "master volume, 0 to 1"),
-    int_key("utok", absent, "1 while a melee hit landed on the player in the last 2 seconds"),
-    int_key("Updatedeletes", absent, "banner reset marker: 0 or absent resets the banner once"),
-    int_key("poutac", absent, "1 once the banner has been up for one second"),
-    int_key("index", absent, "which banner of the list is shown"),
-    int_key("indexNahoda", absent, "banner start counter, stepping 0, 1, 2, 0"),
-    numbered(int_key("vypnout", absent, "1: banner n's store page was opened; never shown again")),
-    written_only(int_key("remindValue", 0, "written by the first-run block")),
-    written_only(int_key("ReklamaZacatek", 0, "written 0 at menu start, pause, next level, death")),
-    written_only(int_key("SkoreDomy", absent, "a destroyed building's score times 4")),
+    float_key(pref::look_sensitivity_y, 60, "vertical look sensitivity"),
+    float_key(pref::look_sensitivity_x, 60, "horizontal look sensitivity"),
+    float_key(pref::volume, 1, "master volume, 0 to 1"),
+    int_key(pref::attack_flag, absent,
+            "1 while a melee hit landed on the player in the last 2 seconds"),
+    int_key(pref::banner_reset, absent, "banner reset marker: 0 or absent resets the banner once"),
+    int_key(pref::banner_shown, absent, "1 once the banner has been up for one second"),
+    int_key(pref::banner_index, absent, "which banner of the list is shown"),
+    int_key(pref::banner_counter, absent, "banner start counter, stepping 0, 1, 2, 0"),
+    numbered(int_key(pref::banner_dismissed, absent,
+                     "1: banner n's store page was opened; never shown again")),
+    written_only(int_key(pref::remind, 0, "written by the first-run block")),
+    written_only(
+        int_key(pref::advert_at_start, 0, "written 0 at menu start, pause, next level, death")),
+    written_only(int_key(pref::building_score, absent, "a destroyed building's score times 4")),
 };
 
 // Step 1's write order; the weapon ownership keys "0" … "22" follow in index order.
 constexpr std::string_view progress_keys[] = {
-    "ad",           "showToast",   "remindValue",     "level",
-    "xp",           "money",       "SetQualityLevel", "firstweapon",
-    "secondweapon", "thirdweapon", "zmacklytlacitko"};
+    pref::first_run_marker, pref::rated,        pref::remind,        pref::mission,
+    pref::experience,       pref::coins,        pref::quality_level, pref::first_weapon,
+    pref::second_weapon,    pref::third_weapon, pref::choosing_slot};
 
-constexpr std::string_view control_keys[] = {"Yosa", "Xosa", "audio"};
+constexpr std::string_view control_keys[] = {pref::look_sensitivity_y, pref::look_sensitivity_x,
+                                             pref::volume};
 
 bool is_decimal_index(std::string_view text) {
     if (text.empty() || (text.size() > 1 && text.front() == '0')) return false;
@@ -120,7 +124,9 @@ const PrefKey* find_pref_key(std::string_view key) {
 
 std::string weapon_owned_key(int weapon) { return std::to_string(weapon); }
 
-std::string banner_dismissed_key(int banner) { return "vypnout" + std::to_string(banner); }
+std::string banner_dismissed_key(int banner) {
+    return std::string(pref::banner_dismissed) + std::to_string(banner);
+}
 
 void write_first_value(engine::Prefs& prefs, const PrefKey& key) {
     assert(key.form == PrefForm::single);
@@ -133,17 +139,17 @@ void write_first_value(engine::Prefs& prefs, const PrefKey& key) {
 }
 
 void run_first_run_block(engine::Prefs& prefs) {
-    if (!prefs.has_key("ad")) {
+    if (!prefs.has_key(pref::first_run_marker)) {
         for (std::string_view name : progress_keys) write_first_value(prefs, name);
         for (int weapon = 0; weapon < weapon_count; ++weapon) {
             write_first_value(prefs, weapon_owned_key(weapon));
         }
     }
-    prefs.set_int("ReklamaZacatek", 0);
+    prefs.set_int(pref::advert_at_start, 0);
 }
 
 void run_control_settings_block(engine::Prefs& prefs) {
-    if (prefs.has_key("Yosa")) return;
+    if (prefs.has_key(pref::look_sensitivity_y)) return;
     for (std::string_view name : control_keys) write_first_value(prefs, name);
 }
 

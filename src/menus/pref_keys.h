@@ -12,6 +12,34 @@
 
 namespace game {
 
+// The keys by name; the table below and every reader and writer use these.
+namespace pref {
+inline constexpr std::string_view first_run_marker = "ad";
+inline constexpr std::string_view rated = "showToast";
+inline constexpr std::string_view mission = "level";
+inline constexpr std::string_view experience = "xp";
+inline constexpr std::string_view coins = "money";
+inline constexpr std::string_view quality_level = "SetQualityLevel";
+inline constexpr std::string_view first_weapon = "firstweapon";
+inline constexpr std::string_view second_weapon = "secondweapon";
+inline constexpr std::string_view third_weapon = "thirdweapon";
+inline constexpr std::string_view choosing_slot = "zmacklytlacitko";
+inline constexpr std::string_view look_sensitivity_y = "Yosa";
+inline constexpr std::string_view look_sensitivity_x = "Xosa";
+inline constexpr std::string_view volume = "audio";
+// 1 for two seconds after a monster's blow landed on the player.
+inline constexpr std::string_view attack_flag = "utok";
+inline constexpr std::string_view banner_reset = "Updatedeletes";
+inline constexpr std::string_view banner_shown = "poutac";
+inline constexpr std::string_view banner_index = "index";
+inline constexpr std::string_view banner_counter = "indexNahoda";
+// The family "vypnout" + n; see banner_dismissed_key.
+inline constexpr std::string_view banner_dismissed = "vypnout";
+inline constexpr std::string_view remind = "remindValue";
+inline constexpr std::string_view advert_at_start = "ReklamaZacatek";
+inline constexpr std::string_view building_score = "SkoreDomy";
+}  // namespace pref
+
 enum class PrefType { int32, float32 };
 
 // `numbered`: a family of keys, the name followed by n in decimal with nothing between.

@@ -2,6 +2,8 @@
 #include "player/camera_rotate.h"
 
 #include "platform/core/world.h"
+#include "player/input_names.h"
+#include "player/messages.h"
 
 namespace player {
 
@@ -14,15 +16,16 @@ void camerarotate::describe(engine::ClassBuilder<camerarotate>& b) {
         .field("normalSens", &camerarotate::normalSens)
         .field("speed", &camerarotate::speed)
         .field("smooth", &camerarotate::smooth);
-    b.handler("dorecoil", &camerarotate::dorecoil);
+    b.handler(game::message::recoil, &camerarotate::dorecoil);
 }
 
 void camerarotate::update() {
     engine::World& w = world();
     // Where there is a window the pointer stays captured; touch screens ignore this.
     w.input().set_pointer_locked(true);
-    sensitivityY = w.input().button("Aim") ? aimSens : normalSens;
-    rotationY += w.input().axis("Mouse Y") * sensitivityY * smooth * (w.delta_time() * speed);
+    sensitivityY = w.input().button(game::input::aim) ? aimSens : normalSens;
+    rotationY +=
+        w.input().axis(game::input::mouse_y) * sensitivityY * smooth * (w.delta_time() * speed);
     rotationY = engine::clamp(rotationY, minimumY, maximumY);
     engine::Entity& cam = entity();
     cam.set_local_euler_angles({-rotationY, cam.local_euler_angles().y, 0});

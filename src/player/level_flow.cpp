@@ -2,6 +2,8 @@
 // blinking hint, win, pause, the pause-menu pages and leaving the level.
 #include "platform/core/world.h"
 #include "player/player_controller.h"
+#include "menus/pref_keys.h"
+#include "menus/scene_names.h"
 
 namespace player {
 
@@ -18,7 +20,7 @@ void playercontroller::describe_level_flow(engine::ClassBuilder<playercontroller
 }
 
 std::optional<size_t> playercontroller::mission_row() const {
-    int level = world().prefs().get_int("level");
+    int level = world().prefs().get_int(game::pref::mission);
     // The menu keeps the index within the tables; anything else is reported and ignored rather
     // than read past the tables' end.
     if (level < 0 || static_cast<size_t>(level) >= pole.size() ||
@@ -41,7 +43,7 @@ void set_shown(const std::vector<Ref<Entity>>& list, size_t index, bool visible)
 void playercontroller::show(size_t pauze_index, bool visible) { set_shown(pauzeObj, pauze_index, visible); }
 
 void playercontroller::hide_next_level_on_last_mission() {
-    if (world().prefs().get_int("level") >= 59) show(4, false);
+    if (world().prefs().get_int(game::pref::mission) >= 59) show(4, false);
 }
 
 void playercontroller::write_kill_counter() {
@@ -78,10 +80,11 @@ void playercontroller::konec() {
     if (zvuk) zvuk->play();
     if (prachy) prachy->text = "You gained " + std::to_string(m) + "$";
     engine::Prefs& prefs = w.prefs();
-    prefs.set_float("xp", prefs.get_float("xp") + static_cast<float>(x));
+    prefs.set_float(game::pref::experience,
+                    prefs.get_float(game::pref::experience) + static_cast<float>(x));
     // An exact sum, held at the int limit: a float sum would drop coins past 2^24 and wrap
     // negative near the limit.
-    prefs.set_int("money", engine::saturating_add(prefs.get_int("money"), m));
+    prefs.set_int(game::pref::coins, engine::saturating_add(prefs.get_int(game::pref::coins), m));
     show(0, false);
     show(1, false);
     show(2, false);
@@ -91,7 +94,7 @@ void playercontroller::konec() {
 
 void playercontroller::pause() {
     engine::World& w = world();
-    w.prefs().set_int("ReklamaZacatek", 0);
+    w.prefs().set_int(game::pref::advert_at_start, 0);
     bool was_paused = pauza;
     pauza = !pauza;
     w.set_time_scale(was_paused ? 1.0f : 0.0f);
@@ -111,7 +114,7 @@ void playercontroller::optionsBack() {
     set_shown(pauseObj, 1, false);
 }
 
-void playercontroller::menu() { world().load_scene("menu"); }
+void playercontroller::menu() { world().load_scene(std::string(game::scene::menu)); }
 
 void playercontroller::restart() {
     engine::World& w = world();
@@ -122,17 +125,11 @@ void playercontroller::restart() {
 
 void playercontroller::nextLevel() {
     engine::World& w = world();
-    w.prefs().set_int("ReklamaZacatek", 0);
-    w.prefs().set_int("level", w.prefs().get_int("level") + 1);
-    static const std::pair<const char*, const char*> next[] = {
-        {"Hra", "Hra 2"},   {"Hra 2", "Hra 3"}, {"Hra 3", "Hra 4"},
-        {"Hra 4", "Hra 5"}, {"Hra 5", "Hra 6"}, {"Hra 6", "Hra"}};
-    for (auto [from, to] : next) {
-        if (w.active_scene() == from) {
-            w.load_scene_async(to);
-            return;
-        }
-    }
+    w.prefs().set_int(game::pref::advert_at_start, 0);
+    w.prefs().set_int(game::pref::mission, w.prefs().get_int(game::pref::mission) + 1);
+    // The next level scene in build-list order; outside the level scenes nothing loads.
+    if (std::optional<std::string> next = game::scene::next_level(w.build_list(), w.active_scene()))
+        w.load_scene_async(*next);
 }
 
 void playercontroller::PropsBoxEvent() {

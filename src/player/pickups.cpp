@@ -7,12 +7,14 @@
 #include "platform/core/world.h"
 #include "player/player_controller.h"
 #include "weapons/generic_shooter.h"
+#include "player/content_tables.h"
+#include "player/tags.h"
 
 namespace player {
 
 void PickupBox::on_trigger_enter(engine::Collider& other) {
     engine::Entity& entering = other.entity();
-    if (!entering.has_tag("Player") || pouzito) return;
+    if (!entering.has_tag(game::tag::player) || pouzito) return;
     if (!take(entering)) return;
     use_up();
 }
@@ -55,13 +57,9 @@ bool ARScript::take(engine::Entity& player) {
 
 void Ammo::describe(engine::ClassBuilder<Ammo>& b) { b.own("pouzito", &Ammo::pouzito); }
 
-int Ammo::generic_gain(const std::string& weapon_name) {
-    static const std::pair<const char*, int> table[] = {
-        {"arms@pistol", 25}, {"arms@pistol2", 25}, {"arms@smg", 50},     {"arms@smg2", 50},
-        {"arms@PDR", 35},    {"arms@CQ16", 35},    {"arms@AMrifle", 35}, {"arms@shotgun", 10},
-        {"arms@m64C", 80}};
-    for (auto [name, gain] : table) {
-        if (weapon_name == name) return gain;
+int Ammo::generic_gain(const std::string& weapon_name) const {
+    for (const NamedGain& row : content_tables(world()).ammo.by_weapon_name) {
+        if (weapon_name == row.name) return row.gain;
     }
     return 0;
 }
@@ -87,15 +85,11 @@ bool Ammo::take(engine::Entity& player) {
         gun->ammo += generic_gain(gun->entity().name());
         return true;
     }
-    static const std::pair<const char*, int> others[] = {
-        {"shotgun", 25}, {"revolver", 25}, {"machinegun", 100}, {"FlameThrower", 50},
-        {"minigun", 100}, {"sniper", 25},  {"crossbow", 25},    {"RPG", 10},
-        {"slugger", 50},  {"Thumper", 25}, {"pulser", 50}};
     std::vector<engine::Component*> in_hand = player.find_all_in_children<engine::Component>();
-    for (auto [cls, gain] : others) {
+    for (const NamedGain& row : content_tables(world()).ammo.by_class) {
         for (engine::Component* c : in_hand) {
-            if (c->class_name() == cls) {
-                add_to_reserve(*c, gain);
+            if (c->class_name() == row.name) {
+                add_to_reserve(*c, row.gain);
                 return true;
             }
         }

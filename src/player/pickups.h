@@ -49,8 +49,9 @@ public:
     static constexpr const char* class_label = "Ammo";
     static void describe(engine::ClassBuilder<Ammo>& b);
 
-    // Reserve gain of a reference firearm by the name of its weapon object.
-    static int generic_gain(const std::string& weapon_name);
+    // Reserve gain of a reference firearm by the name of its weapon object
+    // (content/ammo_gains.json).
+    int generic_gain(const std::string& weapon_name) const;
 
 protected:
     bool take(engine::Entity& player) override;

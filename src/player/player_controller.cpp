@@ -8,33 +8,14 @@
 
 #include "platform/core/required_refs.h"
 #include "platform/core/world.h"
+#include "menus/pref_keys.h"
+#include "player/content_tables.h"
+#include "player/input_names.h"
+#include "player/messages.h"
 
 namespace player {
 
 using engine::FieldKind;
-
-playercontroller::playercontroller() {
-    // Kill goal per mission index; missions 30-59 repeat the counts of 0-29.
-    static constexpr int kills[30] = {7, 8, 8, 5, 6, 7, 6, 8, 7, 5, 8, 6, 5, 6, 5,
-                                      4, 8, 4, 5, 7, 8, 7, 5, 6, 5, 6, 7, 8, 5, 6};
-    static const char* const names[60] = {
-        " fat ogres", " fungoids", " basilisks", " demon lords", " death skulls",
-        " giant beetles", " darkness spiders", " mountain dragons", " dragonides", " dark elfs",
-        " barghests", " orcs", " mummies", " giant vipers", " undeads", " phoenixes", " kobolds",
-        " black dragons", " volcrates", " giant rats", " cyclops", " trolls", " giant crabs",
-        " lacodons", " witches", " werewolfs", " harpies", " dwelfs", " oak tree ents", " crascs",
-        " ice golems", " ghuls", " minotaurs", " hellrots", " dwarfs", " goblins", " unicorns",
-        " gordons", " krakens", " cerberuses", " lizard warriors", " centaurs", " hippogriffs",
-        " gnomes", " fantasy wolfs", " darkness warlords", " hobgoblins", " skeleton knights",
-        " chimeras", " wyverns", " giant bats", " evil watchers", " vampires", " hydras",
-        " gargoyles", " undertakers", " mud golems", " automates", " giant scorpions",
-        " manticoras"};
-    for (int i = 0; i < 60; ++i) {
-        pole.push_back(kills[i % 30]);
-        dinoo.push_back(i);
-        dinostringy.emplace_back(names[i]);
-    }
-}
 
 void playercontroller::describe(engine::ClassBuilder<playercontroller>& b) {
     b.field("mycamera", &playercontroller::mycamera)
@@ -121,7 +102,7 @@ void playercontroller::describe(engine::ClassBuilder<playercontroller>& b) {
         .own("pauza", &playercontroller::pauza)
         .field("pauzeObj", &playercontroller::pauzeObj)
         .field("zvuk", &playercontroller::zvuk);
-    b.handler("Damage", &playercontroller::Damage)
+    b.handler(game::message::damage, &playercontroller::Damage)
         .handler("armorText", &playercontroller::armorText)
         .handler("sliderX", &playercontroller::sliderX)
         .handler("sliderY", &playercontroller::sliderY)
@@ -141,18 +122,29 @@ int playercontroller::displayed_points(float points) {
 
 void playercontroller::awake() {
     engine::World& w = world();
-    w.prefs().set_int("utok", 0);
+    w.prefs().set_int(game::pref::attack_flag, 0);
+    // The mission table as content gives it, one row per mission index; the kill goals count down
+    // in this copy.
+    pole.clear();
+    dinoo.clear();
+    dinostringy.clear();
+    for (const MissionRow& row : content_tables(w).missions) {
+        pole.push_back(row.kills);
+        dinoo.push_back(row.monster);
+        dinostringy.push_back(row.label);
+    }
     // The reference object carries the camera's heading for walking.
     reference = w.create_object("reference");
-    w.set_listener_volume(w.prefs().get_float("audio"));
-    const char* keys[3] = {"Yosa", "Xosa", "audio"};
+    w.set_listener_volume(w.prefs().get_float(game::pref::volume));
+    const std::string_view keys[3] = {game::pref::look_sensitivity_y,
+                                      game::pref::look_sensitivity_x, game::pref::volume};
     for (size_t i = 0; i < 3 && i < slidery.size(); ++i) {
         if (engine::Slider* s = slidery[i].get()) s->set_value(w.prefs().get_float(keys[i]));
     }
     if (slidery.size() > 0 && slidery[0])
-        w.touch().set_sensitivity("VerticalFreeLook", slidery[0]->value());
+        w.touch().set_sensitivity(game::touch::free_look_y, slidery[0]->value());
     if (slidery.size() > 1 && slidery[1])
-        w.touch().set_sensitivity("HorizontalFreeLook", slidery[1]->value());
+        w.touch().set_sensitivity(game::touch::free_look_x, slidery[1]->value());
 }
 
 // ---- before the first frame ---------------------------------------------------------------
@@ -211,7 +203,7 @@ void playercontroller::death_test() {
     if (Entity* dead = Deadplayer.get()) w.copy_object(*dead, self.position(), self.rotation());
     prohra = self.parent();
     if (Entity* parent = prohra.get()) {
-        parent->send_message("smrt", {}, engine::Require::yes);
+        parent->send_message(game::message::death, {}, engine::Require::yes);
     } else {
         w.log().error("message \"smrt\" has no receiver: the player object has no parent");
     }
@@ -220,7 +212,7 @@ void playercontroller::death_test() {
 }
 
 void playercontroller::regenerate() {
-    if (hitpoints < maxhitpoints && world().prefs().get_int("utok") == 0)
+    if (hitpoints < maxhitpoints && world().prefs().get_int(game::pref::attack_flag) == 0)
         hitpoints += regen * world().delta_time();
 }
 
@@ -239,7 +231,7 @@ void playercontroller::Damage(float damage) {
     char amount[32];
     std::snprintf(amount, sizeof amount, "%g", static_cast<double>(damage));
     w.log().info(amount);
-    if (Entity* cam = recoilCamera.get()) cam->send_message("dorecoil", damage / 3.0f);
+    if (Entity* cam = recoilCamera.get()) cam->send_message(game::message::recoil, damage / 3.0f);
     if (hitpoints >= 0 && myAudioSource && !myAudioSource->is_playing()) play_hurt_sound();
     if (ARpoints > 0) {
         ARpoints -= damage;
@@ -273,22 +265,22 @@ void playercontroller::armorText() {
 void playercontroller::sliderX() {
     if (slidery.size() < 2 || !slidery[1]) return;
     float v = slidery[1]->value();
-    world().touch().set_sensitivity("HorizontalFreeLook", v);
-    world().prefs().set_float("Xosa", v);
+    world().touch().set_sensitivity(game::touch::free_look_x, v);
+    world().prefs().set_float(game::pref::look_sensitivity_x, v);
 }
 
 void playercontroller::sliderY() {
     if (slidery.empty() || !slidery[0]) return;
     float v = slidery[0]->value();
-    world().touch().set_sensitivity("VerticalFreeLook", v);
-    world().prefs().set_float("Yosa", v);
+    world().touch().set_sensitivity(game::touch::free_look_y, v);
+    world().prefs().set_float(game::pref::look_sensitivity_y, v);
 }
 
 void playercontroller::audioss() {
     if (slidery.size() < 3 || !slidery[2]) return;
     float v = slidery[2]->value();
     world().set_listener_volume(v);
-    world().prefs().set_float("audio", v);
+    world().prefs().set_float(game::pref::volume, v);
 }
 
 }  // namespace player

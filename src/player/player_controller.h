@@ -32,7 +32,6 @@ class playercontroller : public engine::Component {
 public:
     static constexpr const char* class_label = "playercontroller";
     static void describe(engine::ClassBuilder<playercontroller>& b);
-    playercontroller();
 
     // Fields in declaration order; the scene editor's values unless marked own.
     Ref<engine::Entity> mycamera;
@@ -99,6 +98,7 @@ public:
     Ref<engine::Entity> Deadplayer;
     Ref<engine::Text> dinoTokill;
     Ref<engine::Text> prachy;
+    // The mission table (content/missions.json), filled when the player wakes.
     std::vector<int> pole;                  // own
     std::vector<int> dinoo;                 // own
     std::vector<std::string> dinostringy;   // own

@@ -8,6 +8,7 @@
 #include "player/player_controller.h"
 #include "player/player_rotate.h"
 #include "player/weapon_selector.h"
+#include "player/input_names.h"
 
 namespace player {
 
@@ -37,8 +38,8 @@ void playercontroller::turn_reference_to_camera() {
 // Step 2.
 void playercontroller::read_move_input() {
     const engine::Input& in = world().input();
-    input_horizontal_ = in.axis("Horizontal");
-    input_vertical_ = in.axis("Vertical");
+    input_horizontal_ = in.axis(game::input::horizontal);
+    input_vertical_ = in.axis(game::input::vertical);
 }
 
 // Step 3.
@@ -113,13 +114,13 @@ void playercontroller::walk_on_ground() {
 
 // The run button sprints while the player moves forward and nothing holds the run back.
 bool playercontroller::run_requested() const {
-    return world().input().button("Fire2") && canrun && canrun2 && localvelocity.z > 0.5f;
+    return world().input().button(game::input::run) && canrun && canrun2 && localvelocity.z > 0.5f;
 }
 
 engine::Camera* playercontroller::find_main_camera() {
     engine::Camera* cam = main_camera_.get();
     if (cam && cam->enabled() && cam->entity().active_in_tree() &&
-        cam->entity().has_tag("MainCamera"))
+        cam->entity().has_tag(engine::main_camera_tag))
         return cam;
     cam = engine::main_camera(world());
     main_camera_ = cam;
@@ -150,10 +151,12 @@ void playercontroller::record_grounded() {
     if (prevGrounded && moveDirection.y < 0) moveDirection.y = 0;
 }
 
-void playercontroller::TouchPadSwipe(bool value) { world().touch().set_swipe_in("FreeLookTouchPad", value); }
+void playercontroller::TouchPadSwipe(bool value) {
+    world().touch().set_swipe_in(game::touch::free_look_pad, value);
+}
 
-void playercontroller::fire() { world().touch().set_visible("Shoot", false); }
+void playercontroller::fire() { world().touch().set_visible(game::touch::shoot, false); }
 
-void playercontroller::noFire() { world().touch().set_visible("Shoot", true); }
+void playercontroller::noFire() { world().touch().set_visible(game::touch::shoot, true); }
 
 }  // namespace player

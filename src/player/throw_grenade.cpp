@@ -4,6 +4,7 @@
 #include "platform/anim/animation.h"
 #include "platform/physics/physics.h"
 #include "platform/core/world.h"
+#include "player/messages.h"
 
 namespace player {
 
@@ -13,7 +14,7 @@ void throwgrenade::describe(engine::ClassBuilder<throwgrenade>& b) {
         .field("projectile", &throwgrenade::projectile)
         .field("throwSound", &throwgrenade::throwSound)
         .field("myAudioSource", &throwgrenade::myAudioSource)
-        .handler("throwstuff", &throwgrenade::throwstuff);
+        .handler(game::message::throw_grenade, &throwgrenade::throwstuff);
 }
 
 void throwgrenade::throwstuff() {

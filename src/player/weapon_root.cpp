@@ -8,6 +8,7 @@
 #include "platform/core/world.h"
 #include "platform/physics/physics.h"
 #include "player/player_controller.h"
+#include "player/input_names.h"
 
 namespace player {
 
@@ -85,7 +86,7 @@ void WeaponRoot::choose_aim_state() {
     const engine::Input& in = world().input();
     playercontroller* pc = player ? player->find_component<playercontroller>() : nullptr;
     bool running = pc && pc->running;
-    bool aiming = (in.button("Aim") || in.axis("Aim") > 0.1f) && !running;
+    bool aiming = (in.button(game::input::aim) || in.axis(game::input::aim) > 0.1f) && !running;
     currentsway = aiming ? maxSway / 2.5f : maxSway;
     currentbob = aiming ? aimbob : normalbob;
 }

@@ -4,6 +4,8 @@
 #include "menus/pref_keys.h"
 #include "platform/core/required_refs.h"
 #include "platform/core/world.h"
+#include "player/input_names.h"
+#include "player/messages.h"
 
 namespace player {
 
@@ -37,7 +39,8 @@ void weaponselector::awake() { fill_slots(); }
 
 void weaponselector::fill_slots() {
     engine::World& w = world();
-    static const char* const keys[3] = {"firstweapon", "secondweapon", "thirdweapon"};
+    constexpr std::string_view keys[3] = {game::pref::first_weapon, game::pref::second_weapon,
+                                          game::pref::third_weapon};
     // The first-run loadout stands in for a stored index the list has no entry for.
     static constexpr int fallback[3] = {0, 2, 4};
     const int size = static_cast<int>(Weapons.size());
@@ -47,7 +50,7 @@ void weaponselector::fill_slots() {
     for (int i = 0; i < 3; ++i) {
         int index = w.prefs().get_int(keys[i]);
         if (index < 0 || index >= size) {
-            w.log().warning(std::string("stored \"") + keys[i] + "\" = " + std::to_string(index) +
+            w.log().warning("stored \"" + std::string(keys[i]) + "\" = " + std::to_string(index) +
                             " is not a weapon of this level; using " + std::to_string(fallback[i]));
             index = fallback[i];
         }
@@ -82,7 +85,7 @@ void weaponselector::update() {
     double now = w.time();
     // The switch axis runs forward when turned up (E, the wheel up, the right shoulder) and back
     // when turned down; unlike a requested forward switch it waits while the weapon is put away.
-    float cycle = w.input().axis("CycleWeapons");
+    float cycle = w.input().axis(game::input::cycle_weapons);
     if (zmenit && now > nextselect && canswitch) {
         zmenit = false;
         switch_to(next_slot(), now);
@@ -120,17 +123,17 @@ void weaponselector::switch_to(int index, double now) {
 // ---- routines -----------------------------------------------------------------------------
 
 engine::Routine weaponselector::switch_weapon(int index) {
-    if (engine::Entity* old = slot(previousWeapon)) old->send_down("doRetract");
+    if (engine::Entity* old = slot(previousWeapon)) old->send_down(game::message::retract);
     co_await engine::wait_seconds(0.5f);
     if (engine::Entity* old = slot(previousWeapon)) old->set_active(false);
     if (engine::Entity* next = slot(index)) {
         next->set_active(true);
-        next->send_down("doNormal");
+        next->send_down(game::message::draw);
     }
 }
 
 engine::Routine weaponselector::put_away(int index) {
-    if (engine::Entity* weapon = slot(index)) weapon->send_down("doRetract");
+    if (engine::Entity* weapon = slot(index)) weapon->send_down(game::message::retract);
     co_await engine::wait_seconds(0.15f);
     if (engine::Entity* weapon = slot(index)) weapon->set_active(false);
     oldhideweapons = hideweapons;
@@ -140,7 +143,7 @@ engine::Routine weaponselector::take_out(int index) {
     co_await engine::wait_seconds(0.15f);
     if (engine::Entity* weapon = slot(index)) {
         weapon->set_active(true);
-        weapon->send_down("doNormal");
+        weapon->send_down(game::message::draw);
     }
     oldhideweapons = hideweapons;
 }

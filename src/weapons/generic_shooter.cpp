@@ -5,6 +5,8 @@
 #include "platform/core/world.h"
 #include "platform/kit/hitscan_firer.h"
 #include "platform/physics/physics.h"
+#include "player/input_names.h"
+#include "player/messages.h"
 
 namespace weapons {
 
@@ -76,8 +78,8 @@ void genericShooter::describe(engine::ClassBuilder<genericShooter>& b) {
         .field("player", &genericShooter::player)
         .own("aijm", &genericShooter::aijm);
     b.handler("onstart", &genericShooter::onstart)
-        .handler("doNormal", &genericShooter::doNormal)
-        .handler("doRetract", &genericShooter::doRetract)
+        .handler(game::message::draw, &genericShooter::doNormal)
+        .handler(game::message::retract, &genericShooter::doRetract)
         .handler("aim1", &genericShooter::aim1)
         .handler("aim2", &genericShooter::aim2)
         .handler("Fire", &genericShooter::Fire)
@@ -192,7 +194,7 @@ void genericShooter::update() {
     engine::World& w = world();
     float dt = w.delta_time();
     zoom_cameras(dt);
-    if (w.input().button("ThrowGrenade") && !animation_playing()) start_throw();
+    if (w.input().button(game::input::throw_grenade) && !animation_playing()) start_throw();
     engine::Entity& model = entity();
     if (retract) {
         canaim = false;
@@ -203,8 +205,8 @@ void genericShooter::update() {
     sway(dt);
     aim_or_hip(dt);
     if (currentammo <= 0) empty_or_reload();
-    bool shoot = w.touch().button("Shoot");
-    bool jump = w.input().button("Jump");
+    bool shoot = w.touch().button(game::touch::shoot);
+    bool jump = w.input().button(game::input::jump);
     if (canfire && (shoot || (jump && !isreloading))) fire();
 }
 
@@ -218,14 +220,14 @@ void genericShooter::zoom_cameras(float dt) {
 void genericShooter::sway(float dt) {
     engine::World& w = world();
     float sdt = w.clock().smooth_delta_time;
-    float x = w.input().axis("Mouse Y") * 20 * sdt;
+    float x = w.input().axis(game::input::mouse_y) * 20 * sdt;
     if (holder().running()) {
         canfire = false;
         x += runXrotation;
     } else {
         canfire = true;
     }
-    wantedrotation = {x, w.input().axis("Mouse X") * 20 * sdt, 0};
+    wantedrotation = {x, w.input().axis(game::input::mouse_x) * 20 * sdt, 0};
     engine::Entity& model = entity();
     model.set_local_rotation(engine::slerp(model.local_rotation(), Quat::euler(wantedrotation), 5 * dt));
 }
@@ -252,8 +254,8 @@ void genericShooter::empty_or_reload() {
     canfire = false;
     canreload = false;
     engine::World& w = world();
-    bool shoot = w.touch().button("Shoot");
-    bool jump = w.input().button("Jump");
+    bool shoot = w.touch().button(game::touch::shoot);
+    bool jump = w.input().button(game::input::jump);
     if (shoot || (jump && myAudioSource && !myAudioSource->is_playing())) {
         if (myAudioSource) myAudioSource->play_once(emptySound);
     } else {
@@ -270,9 +272,9 @@ void genericShooter::fire() {
     Vec3 p = model.local_position();
     p.z += w.random().range(-0.05f, -0.01f);
     model.set_local_position(p);
-    if (recoilCamera) recoilCamera->send_message("dorecoil", recoil);
+    if (recoilCamera) recoilCamera->send_message(game::message::recoil, recoil);
     start_routine(flashthemuzzle());
-    if (rayfirer) rayfirer->send_message("fire");
+    if (rayfirer) rayfirer->send_message(engine::kit::message::fire);
     if (fireAudioSource)
         engine::play_at_random_pitch(*fireAudioSource, fireSound, w.random(), 0.9f, 1.0f);
     if (engine::Animation* a = animation(); a && fireAnim) {
@@ -340,7 +342,7 @@ engine::Routine genericShooter::setThrowGrenade() {
     engine::Entity* thrower = grenadethrower.get();
     if (thrower) {
         thrower->set_active(true);
-        thrower->send_down("throwstuff");
+        thrower->send_down(game::message::throw_grenade);
     }
     float length = 0;
     if (engine::Animation* a = thrower ? thrower->find_component<engine::Animation>() : nullptr) {

@@ -3,6 +3,7 @@
 
 #include "platform/physics/physics.h"
 #include "platform/core/world.h"
+#include "player/messages.h"
 
 namespace world {
 
@@ -48,7 +49,7 @@ void explosionForce::start() {
         engine::Ref<engine::Entity> target(&c->entity());
         if (Rigidbody* body = target->find_component<Rigidbody>())
             body->add_explosion_force(power, centre, radius, 3.0f);
-        if (target) target->send_up("Damage", damage);
+        if (target) target->send_up(game::message::damage, damage);
     }
 }
 
@@ -80,7 +81,8 @@ void ExplosionDamage::start() {
         Vec3 nearest{engine::clamp(p.x, box.min.x, box.max.x), engine::clamp(p.y, box.min.y, box.max.y),
                      engine::clamp(p.z, box.min.z, box.max.z)};
         float f = engine::clamp01(engine::distance(p, nearest) / explosionRadius);
-        if (!isRemote) c->entity().send_up("ApplyDamage", (1.0f - f) * explosionDamage);
+        if (!isRemote)
+            c->entity().send_up(game::message::falloff_damage, (1.0f - f) * explosionDamage);
     }
     for (auto& ref : in_reach(w, p, explosionRadius)) {
         Collider* c = ref.get();

@@ -3,6 +3,8 @@
 
 #include "platform/physics/physics.h"
 #include "platform/core/world.h"
+#include "player/messages.h"
+#include "player/tags.h"
 
 namespace world {
 
@@ -15,7 +17,7 @@ void explozeAuta::describe(engine::ClassBuilder<explozeAuta>& b) {
         .field("zvuky", &explozeAuta::zvuky)
         .field("Vybuch", &explozeAuta::Vybuch)
         .own("audio", &explozeAuta::audio)
-        .handler("Damage", &explozeAuta::Damage)
+        .handler(game::message::damage, &explozeAuta::Damage)
         .handler("Kill", &explozeAuta::Kill);
 }
 
@@ -25,7 +27,7 @@ void explozeAuta::start() {
 }
 
 void explozeAuta::on_trigger_enter(engine::Collider& other) {
-    if (other.entity().has_tag("Player")) set_kinematic(false);
+    if (other.entity().has_tag(game::tag::player)) set_kinematic(false);
 }
 
 void explozeAuta::Damage(int damage) {

@@ -236,6 +236,44 @@ TEST_F(PrefKeysTest, TableDescribesEveryKey) {
     EXPECT_FALSE(game::find_pref_key("SkoreDomy")->first.has_value());
 }
 
+// The names code uses are the strings stored files hold, and each is a row of the table.
+TEST(PrefKeyNames, EveryNamedKeyIsTheStoredStringAndATableRow) {
+    namespace pref = game::pref;
+    const std::pair<std::string_view, const char*> names[] = {
+        {pref::first_run_marker, "ad"},
+        {pref::rated, "showToast"},
+        {pref::mission, "level"},
+        {pref::experience, "xp"},
+        {pref::coins, "money"},
+        {pref::quality_level, "SetQualityLevel"},
+        {pref::first_weapon, "firstweapon"},
+        {pref::second_weapon, "secondweapon"},
+        {pref::third_weapon, "thirdweapon"},
+        {pref::choosing_slot, "zmacklytlacitko"},
+        {pref::look_sensitivity_y, "Yosa"},
+        {pref::look_sensitivity_x, "Xosa"},
+        {pref::volume, "audio"},
+        {pref::attack_flag, "utok"},
+        {pref::banner_reset, "Updatedeletes"},
+        {pref::banner_shown, "poutac"},
+        {pref::banner_index, "index"},
+        {pref::banner_counter, "indexNahoda"},
+        {pref::remind, "remindValue"},
+        {pref::advert_at_start, "ReklamaZacatek"},
+        {pref::building_score, "SkoreDomy"}};
+    for (auto [name, stored] : names) {
+        EXPECT_EQ(name, stored);
+        const game::PrefKey* row = game::find_pref_key(name);
+        ASSERT_NE(row, nullptr) << stored;
+        EXPECT_EQ(row->name, name);
+    }
+    EXPECT_EQ(pref::banner_dismissed, "vypnout");
+    EXPECT_EQ(game::find_pref_key(game::banner_dismissed_key(3))->name, pref::banner_dismissed);
+    // Every row but the weapon ownership family has a name above.
+    size_t named = std::size(names) + 1 + game::weapon_count;
+    EXPECT_EQ(game::pref_keys().size(), named);
+}
+
 TEST(PlayerLevel, IsXpOverOneThousandTruncated) {
     EXPECT_EQ(game::player_level(999.9f), 0);
     EXPECT_EQ(game::player_level(1000.0f), 1);

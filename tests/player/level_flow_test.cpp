@@ -177,6 +177,22 @@ TEST_F(LevelFlowTest, NextLevelOutsideTheMapsOnlyRaisesTheMissionIndex) {
     EXPECT_NE(world->first_tagged("Player"), nullptr);
 }
 
+TEST_F(LevelFlowTest, NextLevelAfterTheLastLevelSceneIsTheFirstLevelOfTheBuildList) {
+    world = testing_support::quiet_world();
+    world->prefs().set_int("level", 9);
+    // The fixture plays the part of the sixth level; the list names a third one first.
+    world->set_build_list({"menu", "Hra 3", "Hra 6"});
+    world->load_scene_file_now(world->options().content_dir / "scenes" / "vitals_fixture.json",
+                               "Hra 6");
+    world->step();
+    pc = world->first_tagged("Player")->find_component<playercontroller>();
+    pc->nextLevel();
+    EXPECT_EQ(world->prefs().get_int("level"), 10);
+    // No file stands behind the level names here, so the attempt shows in the log.
+    EXPECT_TRUE(world->log().contains("unknown scene \"Hra 3\""));
+    EXPECT_FALSE(world->log().contains("unknown scene \"Hra\""));
+}
+
 TEST_F(LevelFlowTest, AStoredIndexOutsideTheTablesIsReportedNotReadPastTheEnd) {
     load(60);
     EXPECT_TRUE(world->all_tagged("Monster").empty());

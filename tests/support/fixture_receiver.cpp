@@ -2,11 +2,13 @@
 #include "support/fixture_receiver.h"
 
 #include "platform/core/world.h"
+#include "player/messages.h"
 
 namespace testing_support {
 
 void FixtureReceiver::describe(engine::ClassBuilder<FixtureReceiver>& b) {
-    b.own("smrt_count", &FixtureReceiver::smrt_count).handler("smrt", &FixtureReceiver::smrt);
+    b.own("smrt_count", &FixtureReceiver::smrt_count)
+        .handler(game::message::death, &FixtureReceiver::smrt);
 }
 
 void FixtureReceiver::smrt() {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/core/assets.h"
+#include "platform/core/message_table.h"
 #include "platform/core/object.h"
 
 namespace engine {
@@ -338,21 +339,22 @@ public:
     }
 
     template <class C>
-    ClassBuilder& handler(const char* name, void (C::*fn)()) {
+    ClassBuilder& handler(std::string_view name, void (C::*fn)()) {
         static_assert(std::is_base_of_v<C, T>);
-        info_.handlers.push_back({name, ArgType::none, [fn](Component& c, const Value&, std::string&) {
-                                      (static_cast<T&>(c).*fn)();
-                                      return true;
-                                  }});
+        info_.handlers.push_back(
+            {std::string(name), ArgType::none, [fn](Component& c, const Value&, std::string&) {
+                 (static_cast<T&>(c).*fn)();
+                 return true;
+             }});
         return *this;
     }
     template <class C, class A>
-    ClassBuilder& handler(const char* name, void (C::*fn)(A)) {
+    ClassBuilder& handler(std::string_view name, void (C::*fn)(A)) {
         static_assert(std::is_base_of_v<C, T>);
         using Arg = std::remove_cvref_t<A>;
         constexpr ArgType type = arg_type_of<Arg>();
         info_.handlers.push_back(
-            {name, type, [fn](Component& c, const Value& v, std::string& why) {
+            {std::string(name), type, [fn](Component& c, const Value& v, std::string& why) {
                  Arg arg{};
                  if (v.type() != ArgType::none && !value_to_arg(v, arg)) {
                      why = std::string("expects ") + arg_type_name(type) + ", got " + v.describe();
@@ -398,7 +400,14 @@ public:
     }
     std::vector<const ClassInfo*> all() const;
 
+    // The declared messages, filled with the classes; check_handlers() tests every handler of a
+    // declared message against its declaration.
+    MessageTable& messages() { return messages_; }
+    const MessageTable& messages() const { return messages_; }
+    std::vector<std::string> check_handlers() const { return messages_.check(*this); }
+
 private:
+    MessageTable messages_;
     std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>> by_name_;
     std::unordered_map<std::type_index, const ClassInfo*> by_type_;
 };

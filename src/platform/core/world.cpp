@@ -38,6 +38,9 @@ World::World(WorldOptions options)
     prefs_.open_in_memory();
     for (const auto& install : options_.services) install(*this);
     if (options_.register_classes) options_.register_classes(registry_);
+    // Every class is known now: a handler that cannot take its message's argument is a fault in
+    // the build, reported before any content is read.
+    for (const std::string& fault : registry_.check_handlers()) log_.error(fault);
     if (!options_.content_dir.empty()) {
         load_assets();
         load_build_list(*this);

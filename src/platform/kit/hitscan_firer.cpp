@@ -1,8 +1,9 @@
 // The kit's hit-scan firer.
 #include "platform/kit/hitscan_firer.h"
 
-#include "platform/physics/physics.h"
 #include "platform/core/world.h"
+#include "platform/kit/messages.h"
+#include "platform/physics/physics.h"
 
 namespace engine {
 
@@ -16,8 +17,8 @@ void HitscanFirer::describe(ClassBuilder<HitscanFirer>& b) {
         .field("layer_mask", &HitscanFirer::layer_mask)
         .field("impact_tags", &HitscanFirer::impact_tags)
         .field("impact_effects", &HitscanFirer::impact_effects)
-        .handler("fire", &HitscanFirer::fire)
-        .handler("fireMelee", &HitscanFirer::fireMelee);
+        .handler(kit::message::fire, &HitscanFirer::fire)
+        .handler(kit::message::fire_melee, &HitscanFirer::fireMelee);
 }
 
 void HitscanFirer::fire() {
@@ -45,7 +46,7 @@ void HitscanFirer::cast(float ray_spread, float reach, float push, float ray_dam
         shot.point = hit.point;
         Ref<Entity> target(hit.entity());
         if (hit.rigidbody) hit.rigidbody->add_force_at_position(forward * push, hit.point);
-        if (Entity* o = target.get()) o->send_up("Damage", ray_damage);
+        if (Entity* o = target.get()) o->send_up(kit::message::damage, ray_damage);
         place_impact(hit);
     }
     last_shots_.push_back(shot);

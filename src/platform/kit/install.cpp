@@ -6,8 +6,15 @@
 #include "platform/kit/headbob.h"
 #include "platform/kit/hitscan_firer.h"
 #include "platform/kit/ladder.h"
+#include "platform/kit/messages.h"
 
 namespace engine::kit {
+
+void message::declare(MessageTable& table) {
+    table.declare(damage, ArgType::floating, {ArgType::integer});
+    table.declare(fire, ArgType::none);
+    table.declare(fire_melee, ArgType::none);
+}
 
 void install(World& world) {
     ClassRegistry& registry = world.registry();
@@ -16,6 +23,7 @@ void install(World& world) {
     registry.add<HitscanFirer>("HitscanFirer");
     registry.add<Grenade>("Grenade");
     registry.add<TimedRemoval>("TimedRemoval");
+    message::declare(registry.messages());
 }
 
 }  // namespace engine::kit

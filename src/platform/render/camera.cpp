@@ -17,7 +17,7 @@ void Camera::describe(ClassBuilder<Camera>& b) {
 Camera* main_camera(const World& world) {
     for (Camera* c : world.live_components<Camera>()) {
         const Entity& o = c->entity();
-        if (o.has_tag("MainCamera") && !o.destroy_pending()) return c;
+        if (o.has_tag(main_camera_tag) && !o.destroy_pending()) return c;
     }
     return nullptr;
 }

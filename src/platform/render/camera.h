@@ -1,6 +1,8 @@
 // Cameras: the view the renderer draws, and the main camera the game looks through.
 #pragma once
 
+#include <string_view>
+
 #include "platform/core/class_info.h"
 #include "platform/core/object.h"
 
@@ -20,7 +22,10 @@ public:
     bool clear_depth_only = false;
 };
 
-// The enabled camera on an active object tagged "MainCamera".
+// The tag of the object whose camera is the main one.
+inline constexpr std::string_view main_camera_tag = "MainCamera";
+
+// The enabled camera on an active object tagged main_camera_tag.
 Camera* main_camera(const World& world);
 
 }  // namespace engine
