@@ -2,8 +2,8 @@
 // contacts and going a second later, and the ammunition table for the weapon in hand.
 #include <gtest/gtest.h>
 
-#include "../platform/physics_fixture.h"
-#include "../weapons/weapon_rig.h"
+#include "platform/physics/physics_fixture.h"
+#include "weapons/weapon_rig.h"
 #include "player/pickups.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // pushes, blast sounds, and a vehicle that explodes once.
 #include <gtest/gtest.h>
 
-#include "../platform/physics_fixture.h"
+#include "platform/physics/physics_fixture.h"
 #include "enemies/player_stats.h"
 #include "platform/audio/audio_source.h"
 #include "world/explosions.h"

@@ -1,6 +1,6 @@
 // Trigger volumes: enter, stay and exit counts for both objects, what counts as being inside,
 // and events around objects destroyed or switched off in the same step.
-#include "platform/physics_fixture.h"
+#include "platform/physics/physics_fixture.h"
 
 using namespace physics_test;
 

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "app/scenario.h"
-#include "platform/physics_fixture.h"
+#include "platform/physics/physics_fixture.h"
 
 using namespace physics_test;
 using engine::CapsuleCollider;

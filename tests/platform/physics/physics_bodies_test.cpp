@@ -3,7 +3,7 @@
 // refused input.
 #include <cmath>
 
-#include "platform/physics_fixture.h"
+#include "platform/physics/physics_fixture.h"
 
 using namespace physics_test;
 using engine::ForceMode;

@@ -2,7 +2,7 @@
 // switched-off colliders, and overlap membership right at the radius.
 #include <cmath>
 
-#include "platform/physics_fixture.h"
+#include "platform/physics/physics_fixture.h"
 
 using namespace physics_test;
 using engine::QueryTriggers;

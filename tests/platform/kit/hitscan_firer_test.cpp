@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "enemies/player_stats.h"
-#include "physics_fixture.h"
+#include "platform/physics/physics_fixture.h"
 #include "platform/kit/hitscan_firer.h"
 
 namespace {
