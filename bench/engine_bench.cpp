@@ -10,7 +10,9 @@ using namespace engine;
 
 class Ticker : public Component {
 public:
-    static void describe(ClassBuilder<Ticker>& b) { b.handler("Ping", &Ticker::ping).handler("Tick", &Ticker::tick); }
+    static void describe(ClassBuilder<Ticker>& b) {
+        b.handler("Ping", &Ticker::ping).handler("Tick", &Ticker::tick);
+    }
     void update() override { ++frames; }
     void ping(float v) { total += v; }
     void tick() { ++ticks; }

@@ -4,10 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include "app/game_setup.h"
-#include "platform/ui/font.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/render_scene.h"
 #include "platform/ui/draw_list.h"
+#include "platform/ui/font.h"
 #include "platform/ui/layout.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/game_setup.h"
+#include "bench_worlds.h"
 #include "platform/kit/headbob.h"
 #include "platform/physics/physics.h"
 #include "player/camera_rotate.h"
@@ -16,28 +17,20 @@ namespace {
 
 using namespace engine;
 
-std::unique_ptr<World> range() {
-    WorldOptions o;
-    o.echo_log = false;
-    auto w = app::make_world(std::move(o));
-    w->load_scene_now("test_range");
-    w->step_frames(3, 0.02f);
-    return w;
-}
-
 // Rays from head height in every direction over the range: walls, crates, ledge, open sky.
 std::vector<std::pair<Vec3, Vec3>> rays(World& w, int n) {
     std::vector<std::pair<Vec3, Vec3>> out;
     for (int i = 0; i < n; ++i) {
         Vec3 from{w.random().range(-25.0f, 25.0f), 1.6f, w.random().range(-25.0f, 25.0f)};
-        Vec3 dir{w.random().range(-1.0f, 1.0f), w.random().range(-0.5f, 0.3f), w.random().range(-1.0f, 1.0f)};
+        Vec3 dir{w.random().range(-1.0f, 1.0f), w.random().range(-0.5f, 0.3f),
+                 w.random().range(-1.0f, 1.0f)};
         out.emplace_back(from, dir);
     }
     return out;
 }
 
 void BM_RaycastTestRange(benchmark::State& state) {
-    auto w = range();
+    auto w = test_range();
     auto table = rays(*w, 1024);
     size_t i = 0, hits = 0;
     RaycastHit hit;
@@ -47,12 +40,13 @@ void BM_RaycastTestRange(benchmark::State& state) {
         benchmark::DoNotOptimize(hit);
     }
     state.SetItemsProcessed(state.iterations());
-    state.counters["hit_share"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+    state.counters["hit_share"] =
+        static_cast<double>(hits) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_RaycastTestRange);
 
 void BM_OverlapSphereTestRange(benchmark::State& state) {
-    auto w = range();
+    auto w = test_range();
     auto table = rays(*w, 1024);
     size_t i = 0, found = 0;
     for (auto _ : state) {
@@ -61,12 +55,13 @@ void BM_OverlapSphereTestRange(benchmark::State& state) {
         benchmark::DoNotOptimize(hits);
     }
     state.SetItemsProcessed(state.iterations());
-    state.counters["colliders_found"] = static_cast<double>(found) / static_cast<double>(state.iterations());
+    state.counters["colliders_found"] =
+        static_cast<double>(found) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_OverlapSphereTestRange);
 
 void BM_CharacterControllerMove(benchmark::State& state) {
-    auto w = range();
+    auto w = test_range();
     Entity* player = w->find_path("Level/Player Root/Player");
     auto* cc = player->find_component<CharacterController>();
     int n = 0;
@@ -82,7 +77,7 @@ BENCHMARK(BM_CharacterControllerMove)->Unit(benchmark::kMicrosecond);
 // The player's own per-frame steps while walking and looking around: movement with its
 // controller move, the two look components, the weapon sway and the head-bob.
 void BM_PlayerFrame(benchmark::State& state) {
-    auto w = range();
+    auto w = test_range();
     Entity* player = w->find_path("Level/Player Root/Player");
     Entity* camera = w->find_path("Level/Player Root/Player/Camera");
     Entity* holder = w->find_path("Level/Player Root/Player/Camera/Weapon Root");
@@ -110,7 +105,7 @@ BENCHMARK(BM_PlayerFrame)->Unit(benchmark::kMicrosecond);
 
 // A whole engine frame of the test range, physics steps included.
 void BM_TestRangeFrame(benchmark::State& state) {
-    auto w = range();
+    auto w = test_range();
     w->input().set_axis("Vertical", 1);
     Entity* player = w->find_path("Level/Player Root/Player");
     int n = 0;
