@@ -71,11 +71,16 @@ std::string object_reference_json(const Entity* object) {
     return object ? object->path() : std::string();
 }
 
-float json_to_float(const Json& j) {
+std::optional<float> json_float(const Json& j) {
+    if (!j.is_number()) return std::nullopt;
     double v = j.get<double>();
-    if (std::fabs(v) > std::numeric_limits<float>::max())
-        throw FieldError(j.dump() + " is out of float range");
+    if (!(std::fabs(v) <= std::numeric_limits<float>::max())) return std::nullopt;
     return static_cast<float>(v);
+}
+
+float json_to_float(const Json& j) {
+    if (std::optional<float> f = json_float(j)) return *f;
+    throw FieldError(j.dump() + " is out of float range");
 }
 
 void FieldCodec<int>::read(const Json& j, int& out, FieldReader&) {

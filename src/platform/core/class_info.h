@@ -81,7 +81,10 @@ ENGINE_SIMPLE_CODEC(bool, "bool", j.is_boolean(), j.get<bool>())
 ENGINE_SIMPLE_CODEC(std::string, "string", j.is_string(), j.get<std::string>())
 #undef ENGINE_SIMPLE_CODEC
 
-// A JSON number as a float; a number too large for a float is an error, not an infinity.
+// A JSON number as a float; empty when it is not a number or lies past float range, since the
+// cast would be undefined.
+std::optional<float> json_float(const Json& j);
+// The same, with a number too large for a float an error rather than an infinity.
 float json_to_float(const Json& j);
 
 template <>

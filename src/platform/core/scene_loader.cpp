@@ -37,15 +37,6 @@ Json read_json_file(const std::filesystem::path& file) {
 
 namespace {
 
-// A JSON number as a float. Numbers a float cannot hold are refused rather than cast, since the
-// cast would be undefined.
-std::optional<float> float_of(const Json& j) {
-    if (!j.is_number()) return std::nullopt;
-    double d = j.get<double>();
-    if (!(std::fabs(d) <= std::numeric_limits<float>::max())) return std::nullopt;
-    return static_cast<float>(d);
-}
-
 // How many levels an object tree spans, itself included; walked without recursion.
 int tree_height(const Entity& top) {
     int height = 0;
@@ -111,9 +102,9 @@ private:
     static Vec3 vec3(const Json& j, const std::string& what, const Loader& self, const std::string& where) {
         std::optional<float> x, y, z;
         if (j.is_array() && j.size() == 3) {
-            x = float_of(j[0]);
-            y = float_of(j[1]);
-            z = float_of(j[2]);
+            x = json_float(j[0]);
+            y = json_float(j[1]);
+            z = json_float(j[2]);
         }
         if (!x || !y || !z) self.fail(where, "\"" + what + "\" must be [x, y, z]");
         return {*x, *y, *z};
@@ -321,7 +312,7 @@ namespace {
 
 // Values of an asset entry; a value that does not fit is a FieldError naming the key.
 float asset_float(const Json& j, const std::string& key) {
-    std::optional<float> f = float_of(j);
+    std::optional<float> f = json_float(j);
     if (!f) throw FieldError("\"" + key + "\" must be a number a float can hold");
     return *f;
 }
