@@ -47,7 +47,7 @@ void Component::stop_all_routines() { world().stop_routines(*this); }
 
 Entity::Entity(World& world, std::string name) : world_(&world), name_(std::move(name)) {}
 
-Entity::~Entity() = default;
+Entity::~Entity() { world_->forget_moves(*this); }
 
 void Entity::set_active(bool active) {
     if (active_self_ == active) return;
@@ -103,24 +103,53 @@ std::string Entity::path() const {
     return parent_ ? parent_->path() + "/" + name_ : name_;
 }
 
-Vec3 Entity::position() const {
-    return parent_ ? parent_->transform_point(local_position_) : local_position_;
+void Entity::refresh_pose() const {
+    if (parent_) {
+        const Pose& up = parent_->pose();
+        pose_.position = up.position + up.rotation * scale(up.scale, local_position_);
+        pose_.rotation = (up.rotation * local_rotation_).normalized();
+        pose_.scale = scale(up.scale, local_scale_);
+    } else {
+        pose_ = {local_position_, local_rotation_, local_scale_};
+    }
+    pose_stale_ = false;
 }
 
-Quat Entity::rotation() const {
-    return parent_ ? (parent_->rotation() * local_rotation_).normalized() : local_rotation_;
+// Below a stale object everything is stale already, and every watched object there is on its
+// lists, so the walk stops at the first stale one.
+void Entity::mark_stale() {
+    if (pose_stale_) return;
+    pose_stale_ = true;
+    world_->note_moved(*this);
+    for (const auto& c : children_) c->mark_stale();
 }
 
-Vec3 Entity::world_scale() const {
-    return parent_ ? scale(parent_->world_scale(), local_scale_) : local_scale_;
+void Entity::moved() {
+    if (pose_stale_) {
+        world_->note_moved(*this);
+        return;
+    }
+    mark_stale();
+}
+
+void Entity::watch_moves(int list, bool watch) {
+    if (list < 0 || list >= move_lists) return;
+    uint16_t& n = watchers_[list];
+    if (watch) {
+        if (n++ == 0) world_->note_moved(*this);
+    } else if (n > 0) {
+        --n;
+    }
 }
 
 void Entity::set_position(Vec3 p) {
     local_position_ = parent_ ? parent_->inverse_transform_point(p) : p;
+    moved();
 }
 
 void Entity::set_rotation(Quat q) {
     local_rotation_ = parent_ ? (parent_->rotation().inverse() * q).normalized() : q.normalized();
+    moved();
 }
 
 void Entity::set_position_and_rotation(Vec3 p, Quat q) {
@@ -157,6 +186,9 @@ void Entity::set_parent(Entity* new_parent, bool keep_world_transform) {
     parent_ = new_parent;
     auto& to = parent_ ? parent_->children_ : world_->roots_;
     to.push_back(std::move(self));
+    // Its world values now come through the new parent.
+    pose_stale_ = false;
+    mark_stale();
     if (keep_world_transform) {
         set_position(p);
         set_rotation(q);

@@ -2,6 +2,7 @@
 // transform, component lookups and named messages.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -122,18 +123,32 @@ public:
     std::string path() const;
 
     // Transform: local values relative to the parent, world values derived through the parents.
+    // World values are cached: a change of a local value marks the object and everything below
+    // it stale, and the next read works them out once from the parent's cached values.
     Vec3 local_position() const { return local_position_; }
     Quat local_rotation() const { return local_rotation_; }
     Vec3 local_scale() const { return local_scale_; }
-    void set_local_position(Vec3 p) { local_position_ = p; }
-    void set_local_rotation(Quat q) { local_rotation_ = q.normalized(); }
-    void set_local_scale(Vec3 s) { local_scale_ = s; }
+    void set_local_position(Vec3 p) {
+        local_position_ = p;
+        moved();
+    }
+    void set_local_rotation(Quat q) {
+        local_rotation_ = q.normalized();
+        moved();
+    }
+    void set_local_scale(Vec3 s) {
+        local_scale_ = s;
+        moved();
+    }
     Vec3 local_euler_angles() const { return local_rotation_.euler_angles(); }
-    void set_local_euler_angles(Vec3 degrees) { local_rotation_ = Quat::euler(degrees); }
+    void set_local_euler_angles(Vec3 degrees) {
+        local_rotation_ = Quat::euler(degrees);
+        moved();
+    }
 
-    Vec3 position() const;
-    Quat rotation() const;
-    Vec3 world_scale() const;
+    Vec3 position() const { return pose().position; }
+    Quat rotation() const { return pose().rotation; }
+    Vec3 world_scale() const { return pose().scale; }
     void set_position(Vec3 p);
     void set_rotation(Quat q);
     Vec3 euler_angles() const { return rotation().euler_angles(); }
@@ -178,8 +193,24 @@ public:
     bool send_down(std::string_view name, const Value& arg = {},
                            Require require = Require::no);
 
+    // How many services watch this object's moves on a move list (see World::open_move_list).
+    void watch_moves(int list, bool watch);
+
 private:
     friend class World;
+    struct Pose {
+        Vec3 position;
+        Quat rotation;
+        Vec3 scale = Vec3::one();
+    };
+    const Pose& pose() const {
+        if (pose_stale_) refresh_pose();
+        return pose_;
+    }
+    void refresh_pose() const;
+    // A local value changed: this object's world values and those of everything below it.
+    void moved();
+    void mark_stale();
     void attach_component(std::unique_ptr<Component> component, const ClassInfo& info);
     void collect_children(std::vector<Entity*>& out, bool include_inactive) const;
     bool deliver(std::string_view name, const Value& arg);
@@ -200,6 +231,12 @@ private:
     Vec3 local_position_;
     Quat local_rotation_;
     Vec3 local_scale_ = Vec3::one();
+    mutable Pose pose_;
+    mutable bool pose_stale_ = true;
+    // Per move list: how many watchers, and where this object sits in the list (-1: not in it).
+    static constexpr int move_lists = 4;
+    uint16_t watchers_[move_lists] = {};
+    int32_t move_slot_[move_lists] = {-1, -1, -1, -1};
 };
 
 // The object at a path of names ("Level/Player/Camera") among some roots; null when none.

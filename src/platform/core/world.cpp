@@ -58,6 +58,32 @@ World::~World() {
     templates_.clear();
 }
 
+int World::open_move_list() {
+    if (move_lists_open_ >= Entity::move_lists) throw std::logic_error("no move list left to open");
+    return move_lists_open_++;
+}
+
+void World::note_moved(Entity& e) {
+    for (int l = 0; l < move_lists_open_; ++l) {
+        if (e.watchers_[l] == 0 || e.move_slot_[l] >= 0) continue;
+        e.move_slot_[l] = static_cast<int32_t>(moves_[l].size());
+        moves_[l].push_back(&e);
+    }
+}
+
+void World::forget_moves(Entity& e) {
+    for (int l = 0; l < move_lists_open_; ++l) {
+        int32_t slot = e.move_slot_[l];
+        if (slot < 0) continue;
+        auto& list = moves_[l];
+        Entity* last = list.back();
+        list[static_cast<size_t>(slot)] = last;
+        last->move_slot_[l] = slot;
+        list.pop_back();
+        e.move_slot_[l] = -1;
+    }
+}
+
 std::filesystem::path World::content_file(const std::filesystem::path& relative) const {
     std::error_code ec;
     for (const auto& dir : options_.overlay_dirs) {

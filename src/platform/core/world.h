@@ -155,6 +155,14 @@ public:
     template <class T>
     std::vector<T*> find_all() const;
 
+    // Move lists: a service opens one, watches objects on it (Entity::watch_moves), and takes
+    // the watched objects whose world transform changed since it last looked, without walking
+    // the scene. `visit` sees each once, with its world values up to date; it must not destroy
+    // objects.
+    int open_move_list();
+    template <class F>
+    void take_moves(int list, F&& visit);
+
     // Templates: loaded once from content/templates/<name>.json and kept for copies. They live in
     // a store of their own, never in a scene, and outlast every scene switch.
     Entity* template_named(const std::string& name);
@@ -252,6 +260,9 @@ private:
     bool valid_scene(const std::string& name) const;
     void load_assets();
 
+    void note_moved(Entity& object);
+    void forget_moves(Entity& object);
+
     WorldOptions options_;
     Log log_;
     Prefs prefs_;
@@ -264,6 +275,11 @@ private:
     int quality_level_ = 0;
     float listener_volume_ = 1;
     std::vector<std::unique_ptr<EngineSystem>> systems_;
+
+    // Before the objects, so that they can still leave their lists as they go.
+    int move_lists_open_ = 0;
+    std::vector<Entity*> moves_[Entity::move_lists];
+    std::vector<Entity*> moves_taken_[Entity::move_lists];
 
     std::vector<std::unique_ptr<Entity>> roots_;
     std::vector<std::unique_ptr<Entity>> templates_;
@@ -289,6 +305,21 @@ private:
     std::string active_scene_;
     std::optional<SceneRequest> scene_request_;
 };
+
+template <class F>
+void World::take_moves(int list, F&& visit) {
+    if (list < 0 || list >= move_lists_open_) return;
+    std::vector<Entity*>& taken = moves_taken_[list];
+    taken.clear();
+    taken.swap(moves_[list]);
+    for (Entity* e : taken) e->move_slot_[list] = -1;
+    // Moves made while visiting go on the list for next time.
+    for (Entity* e : taken) {
+        e->pose();
+        visit(*e);
+    }
+    taken.clear();
+}
 
 struct SceneError : std::runtime_error {
     using std::runtime_error::runtime_error;
