@@ -1,5 +1,7 @@
 // The physics layer against bare Bullet doing the same work: each case runs once through our
-// layer and then directly on a btDiscreteDynamicsWorld; the raw line prints ours / raw as "ratio".
+// layer and then directly on a Bullet dynamics world set up the same way (static objects asleep,
+// no AABB update for what did not move, swept fast bodies without predictive contacts); the raw
+// line prints ours / raw as "ratio". Ours also reports the heap allocations per step or frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,8 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "allocation_count.h"
 #include "app/game_setup.h"
 #include "bench_worlds.h"
+#include "platform/render/camera.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/render_scene.h"
 // Bullet, and our layer's shape builder and collider pose, so that both worlds hold the same
 // volumes.
 #include "platform/physics/physics_internal.h"
@@ -29,10 +35,15 @@ std::map<std::string, double>& ours_seconds() {
 
 template <class F>
 double timed_loop(benchmark::State& state, F&& body) {
+    uint64_t allocations = bench::allocations();
     auto start = Clock::now();
     for (auto _ : state) body();
     double total = std::chrono::duration<double>(Clock::now() - start).count();
-    return total / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    double per_iteration =
+        static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["allocs"] =
+        static_cast<double>(bench::allocations() - allocations) / per_iteration;
+    return total / per_iteration;
 }
 
 void record_ours(const std::string& key, double seconds) { ours_seconds()[key] = seconds; }
@@ -52,8 +63,8 @@ struct RawWorld {
     explicit RawWorld(bool ghosts) {
         if (ghosts)
             broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&ghost_pairs);
-        dynamics = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, &solver,
-                                                             &configuration);
+        dynamics =
+            std::make_unique<DynamicsWorld>(&dispatcher, &broadphase, &solver, &configuration);
         dynamics->setGravity(btVector3(0, -9.81f, 0));
         dynamics->setForceUpdateAllAabbs(false);
     }
@@ -70,6 +81,7 @@ struct RawWorld {
         o->setCollisionShape(s);
         o->setWorldTransform(t);
         o->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+        o->setActivationState(ISLAND_SLEEPING);
         o->setFriction(0.6f);
         dynamics->addCollisionObject(o.get(), group::static_, group::dynamic);
         objects.push_back(std::move(o));
@@ -91,6 +103,15 @@ struct RawWorld {
         }
         dynamics->addRigidBody(raw, held ? group::kinematic : group::dynamic,
                                held ? group::dynamic | group::trigger : -1);
+        if (!held) {
+            // Swept like ours once it moves more than its smallest half extent in a step.
+            btVector3 lo, hi;
+            s->getAabb(btTransform::getIdentity(), lo, hi);
+            btVector3 ext = (hi - lo) * 0.5f;
+            float smallest = std::max(0.01f, std::min({ext.x(), ext.y(), ext.z()}));
+            raw->setCcdMotionThreshold(smallest);
+            raw->setCcdSweptSphereRadius(smallest * 0.8f);
+        }
         objects.push_back(std::move(b));
         return raw;
     }
@@ -108,7 +129,7 @@ struct RawWorld {
     btDbvtBroadphase broadphase;
     btGhostPairCallback ghost_pairs;
     btSequentialImpulseConstraintSolver solver;
-    std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
+    std::unique_ptr<DynamicsWorld> dynamics;
     std::vector<std::unique_ptr<btCollisionShape>> shapes;
     std::vector<std::unique_ptr<btTriangleMesh>> meshes;
     std::vector<std::unique_ptr<btCollisionObject>> objects;
@@ -278,6 +299,83 @@ void BM_RangeIdleFrameRawBullet(benchmark::State& state) {
 }
 BENCHMARK(BM_RangeIdleFrameRawBullet)->Unit(benchmark::kMicrosecond);
 
+// ---- the test range, walking ------------------------------------------------------------
+
+constexpr int walk_frames = 120;
+
+// The player walks forward and to the side while turning, and starts over from the same spot
+// every `walk_frames` frames.
+struct Walk {
+    std::unique_ptr<World> world = test_range();
+    Entity* player = world->find_path("Level/Player Root/Player");
+    Vec3 start = player->position();
+    Quat facing = player->rotation();
+    int n = 0;
+    Walk() {
+        world->input().set_axis("Vertical", 1);
+        world->input().set_axis("Horizontal", 0.3f);
+        world->input().set_axis("Mouse X", 0.5f);
+    }
+    void frame() {
+        if (n++ % walk_frames == 0) player->set_position_and_rotation(start, facing);
+        world->step(idle_frame);
+    }
+};
+
+// One headless frame of the range at 1/60 s with the player walking.
+void BM_RangeWalkFrame(benchmark::State& state) {
+    Walk walk;
+    for (int i = 0; i < walk_frames; ++i) walk.frame();
+    double per = timed_loop(state, [&] { walk.frame(); });
+    record_ours("range_walk", per);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RangeWalkFrame)->Unit(benchmark::kMicrosecond);
+
+// The same Bullet work per frame: the steps the frame owes and the capsule sweeps and contact
+// tests the walking controller made in that frame of the walk, recorded from a run of ours.
+void BM_RangeWalkFrameRawBullet(benchmark::State& state) {
+    Walk walk;
+    PhysicsImpl& impl = physics_of(*walk.world).impl();
+    std::vector<std::vector<PhysicsImpl::ControllerQuery>> frames(walk_frames);
+    for (int i = 0; i < walk_frames; ++i) walk.frame();
+    for (auto& queries : frames) {
+        impl.controller_trace = &queries;
+        walk.frame();
+    }
+    impl.controller_trace = nullptr;
+    RawRange r(*walk.world);
+    if (!r.player) {
+        state.SkipWithError("the range has no character controller");
+        return;
+    }
+    size_t queries = 0;
+    for (const auto& f : frames) queries += f.size();
+    int i = 0;
+    double per = timed_loop(state, [&] {
+        r.raw.frame(idle_frame);
+        for (const auto& q : frames[static_cast<size_t>(i++ % walk_frames)]) {
+            btTransform at(btQuaternion::getIdentity(), to_bt(q.from));
+            if (q.sweep) {
+                btVector3 to = to_bt(q.to);
+                CapsuleSweep sweep(at.getOrigin(), to, r.player);
+                r.raw.dynamics->convexSweepTest(
+                    r.capsule, at, btTransform(btQuaternion::getIdentity(), to), sweep, 0);
+                benchmark::DoNotOptimize(sweep.m_closestHitFraction);
+            } else {
+                r.player->setWorldTransform(at);
+                CapsuleContacts contacts;
+                r.raw.dynamics->contactTest(r.player, contacts);
+                benchmark::DoNotOptimize(contacts.count);
+            }
+        }
+    });
+    report_ratio(state, "range_walk", per);
+    state.counters["queries"] = static_cast<double>(queries) / walk_frames;
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RangeWalkFrameRawBullet)->Unit(benchmark::kMicrosecond);
+
 // ---- N bodies: static boxes, boxes resting on the ground, falling boxes ------------------
 
 enum class Scene { static_boxes, resting, awake };
@@ -339,7 +437,8 @@ struct OursCase {
         if (s == Scene::resting) settle([this] { step(); });
         for (int i = 0; i < warm_steps; ++i) step();
     }
-    void step() { physics_of(*world).fixed_step(*world); }
+    // One whole frame of one fixed step: the physics step with everything else a frame does.
+    void step() { world->step(0.02f); }
     void restart_fall() {
         for (size_t i = 0; i < bodies.size(); ++i) {
             bodies[i]->entity().set_position(
@@ -463,5 +562,71 @@ BENCHMARK(BM_RestingBodiesStep)->Apply(sizes);
 BENCHMARK(BM_RestingBodiesStepRawBullet)->Apply(sizes);
 BENCHMARK(BM_AwakeBodiesStep)->Apply(sizes);
 BENCHMARK(BM_AwakeBodiesStepRawBullet)->Apply(sizes);
+
+// ---- N renderers seen by a turning camera --------------------------------------------------
+
+// Unit boxes on the grid with a mesh renderer each, and a camera above them that turns a little
+// every frame: the visibility of every renderer is worked out again each frame.
+struct RendererCase {
+    int n;
+    std::unique_ptr<World> world;
+    Entity* eye = nullptr;
+    int frames = 0;
+    explicit RendererCase(int count) : n(count) {
+        WorldOptions o;
+        o.echo_log = false;
+        o.services = app::game_services();
+        world = std::make_unique<World>(std::move(o));
+        for (int i = 0; i < n; ++i) {
+            Entity* e = world->create_object("box");
+            e->set_position(grid_spot(i, n, 0.5f));
+            e->add_component<MeshRenderer>();
+        }
+        eye = world->create_object("eye");
+        eye->set_position({0, 20, -20});
+        eye->add_component<Camera>();
+        world->step(0.02f);
+    }
+    void turn() { eye->set_euler_angles({30, static_cast<float>(frames++ % 360), 0}); }
+};
+
+void BM_RenderersFrame(benchmark::State& state) {
+    static std::unique_ptr<RendererCase> slot;
+    int n = static_cast<int>(state.range(0));
+    if (!slot || slot->n != n) slot = std::make_unique<RendererCase>(n);
+    RendererCase& c = *slot;
+    double per = timed_loop(state, [&] {
+        c.turn();
+        c.world->step(0.02f);
+    });
+    record_ours(case_key("renderers", n), per);
+    int visible = 0;
+    for (MeshRenderer* r : c.world->system<RenderScene>()->renderers()) visible += r->is_visible();
+    state.counters["visible"] = visible;
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+// The same culling on bare arrays: each box's world bounds from its position and the frustum
+// test against the turning camera.
+void BM_RenderersFrameRaw(benchmark::State& state) {
+    int n = static_cast<int>(state.range(0));
+    std::vector<CullBox> boxes(static_cast<size_t>(n));
+    std::vector<char> visible(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        boxes[static_cast<size_t>(i)] = {grid_spot(i, n, 0.5f), {0.5f, 0.5f, 0.5f}};
+    int frames = 0;
+    double per = timed_loop(state, [&] {
+        Quat q = Quat::euler(30, static_cast<float>(frames++ % 360), 0);
+        Mat4 vp = Mat4::perspective(60, 16.0f / 9.0f, 0.3f, 1000) * Mat4::view({0, 20, -20}, q);
+        Frustum f = Frustum::from(vp);
+        for (size_t i = 0; i < boxes.size(); ++i) visible[i] = f.intersects(boxes[i]);
+        benchmark::DoNotOptimize(visible.data());
+    });
+    report_ratio(state, case_key("renderers", n), per);
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+BENCHMARK(BM_RenderersFrame)->Apply(sizes);
+BENCHMARK(BM_RenderersFrameRaw)->Apply(sizes);
 
 }  // namespace

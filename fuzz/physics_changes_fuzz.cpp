@@ -108,8 +108,10 @@ struct Range {
         uint8_t op = in.next();
         switch (op % 16) {
             case 0:
-                if (auto* b = dynamic_cast<BoxCollider*>(&pick(colliders, in)))
+                if (auto* b = dynamic_cast<BoxCollider*>(&pick(colliders, in))) {
                     b->size = in.vector();
+                    b->refresh_shape();
+                }
                 break;
             case 1: {
                 Collider& c = pick(colliders, in);
@@ -119,6 +121,7 @@ struct Range {
                     (in.next() & 1 ? k->radius : k->height) = v;
                 if (auto* k = dynamic_cast<CharacterController*>(&c))
                     (in.next() & 1 ? k->radius : k->height) = v;
+                c.refresh_shape();
                 break;
             }
             case 2: pick(objects, in).set_local_scale(in.vector()); break;
@@ -157,12 +160,14 @@ struct Range {
                     case 2: hero->slope_limit = v; break;
                     default: hero->center = in.vector(); break;
                 }
+                hero->refresh_shape();
                 break;
             }
             case 9: {
                 Collider& c = pick(colliders, in);
                 if (in.next() & 1) c.set_enabled(!c.enabled());
                 else c.is_trigger = !c.is_trigger;
+                c.refresh_shape();
                 break;
             }
             case 10: {
@@ -189,6 +194,7 @@ struct Range {
                 else if (!mesh.vertices.empty())
                     mesh.vertices[n % mesh.vertices.size()] = in.vector();
                 if (n & 2) mesh.indices = {0, 1, 2};
+                mesh.refresh_shape();
                 break;
             }
             case 14: {

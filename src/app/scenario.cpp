@@ -432,6 +432,7 @@ void command_set(ScenarioRunner& r, const ScenarioLine& l) {
     } catch (const engine::FieldError& e) {
         bad("set " + c->class_name() + "." + f->name + ": " + e.what());
     }
+    c->fields_changed();
 }
 
 void command_click(ScenarioRunner& r, const ScenarioLine& l) {

@@ -19,9 +19,7 @@ void Component::set_enabled(bool enabled) {
     owner_->world().refresh_component(*this);
 }
 
-bool Component::live() const {
-    return enabled_ && !destroyed_ && owner_->active_in_tree();
-}
+bool Component::live() const { return enabled_ && !destroyed_ && owner_->active_in_tree(); }
 
 void Component::call_later(std::string_view handler, float delay) {
     world().schedule_call(*this, handler, delay, -1.0f);
@@ -99,9 +97,7 @@ size_t Entity::sibling_index() const {
     return 0;
 }
 
-std::string Entity::path() const {
-    return parent_ ? parent_->path() + "/" + name_ : name_;
-}
+std::string Entity::path() const { return parent_ ? parent_->path() + "/" + name_ : name_; }
 
 void Entity::refresh_pose() const {
     if (parent_) {
@@ -223,6 +219,12 @@ Component* Entity::find_component(std::string_view class_name) const {
         if (!c->destroyed_ && c->info_->name == class_name) return c.get();
     }
     return nullptr;
+}
+
+void Entity::components_into(std::vector<Component*>& out) const {
+    for (const auto& c : components_) {
+        if (!c->destroyed_) out.push_back(c.get());
+    }
 }
 
 void Entity::collect_children(std::vector<Entity*>& out, bool include_inactive) const {

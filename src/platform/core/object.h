@@ -54,6 +54,9 @@ public:
     virtual void on_trigger_exit(Collider& other) {}
     virtual void on_collision_enter(const Collision& collision) {}
     virtual void on_destroy() {}
+    // Called after one of the component's fields was written from outside it (a `sim` set);
+    // components that copy their fields elsewhere take the new values here.
+    virtual void fields_changed() {}
 
     // Timed calls by handler name, on scaled time; they belong to this component.
     void call_later(std::string_view handler, float delay);
@@ -184,14 +187,14 @@ public:
     template <class T>
     T* find_in_parents() const;
     Component* find_component(std::string_view class_name) const;
+    // Appends every component that is not being destroyed, in order, to `out`.
+    void components_into(std::vector<Component*>& out) const;
 
     // Named messages to the handlers of this object's components. Returns whether any handler
     // received it; a required message without receiver is logged as an error.
     bool send_message(std::string_view name, const Value& arg = {}, Require require = Require::no);
-    bool send_up(std::string_view name, const Value& arg = {},
-                              Require require = Require::no);
-    bool send_down(std::string_view name, const Value& arg = {},
-                           Require require = Require::no);
+    bool send_up(std::string_view name, const Value& arg = {}, Require require = Require::no);
+    bool send_down(std::string_view name, const Value& arg = {}, Require require = Require::no);
 
     // How many services watch this object's moves on a move list (see World::open_move_list).
     void watch_moves(int list, bool watch);

@@ -74,6 +74,7 @@ public:
     Vec3 depenetrate(Vec3 p) {
         for (int i = 0; i < 4; ++i) {
             self_->setWorldTransform(btTransform(btQuaternion::getIdentity(), to_bt(p)));
+            if (impl_.controller_trace) impl_.controller_trace->push_back({false, p, p});
             Penetration overlap(self_);
             impl_.dynamics->contactTest(self_, overlap);
             if (overlap.deepest >= -1e-3f) break;
@@ -106,6 +107,7 @@ private:
     bool sweep(Vec3 from, Vec3 delta, SweepHit& hit) {
         if (delta.length_squared() < 1e-12f) return false;
         btVector3 a = to_bt(from), b = to_bt(from + delta);
+        if (impl_.controller_trace) impl_.controller_trace->push_back({true, from, from + delta});
         SweepCallback cb(a, b, self_);
         btTransform ta(btQuaternion::getIdentity(), a), tb(btQuaternion::getIdentity(), b);
         impl_.dynamics->convexSweepTest(shape_, ta, tb, cb, 0);

@@ -100,6 +100,10 @@ void Collider::on_enable() {
     system_->add_collider(*this);
 }
 
+void Collider::refresh_shape() {
+    if (system_ && record_) system_->impl().structure_dirty = true;
+}
+
 void Collider::on_disable() {
     if (system_) system_->remove_collider(*this);
 }

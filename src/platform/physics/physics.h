@@ -68,6 +68,11 @@ public:
     virtual ShapeDesc shape() const = 0;
     // Empty when the shape can be built; otherwise what is wrong with it.
     std::string shape_problem() const;
+    // The simulation takes the volume's fields (and `is_trigger`) when the collider comes in;
+    // after changing them on a collider that is already in, call this so that the next physics
+    // step builds it again. A scale change of its object needs no call.
+    void refresh_shape();
+    void fields_changed() override { refresh_shape(); }
 
     void on_enable() override;
     void on_disable() override;

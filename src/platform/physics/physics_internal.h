@@ -2,13 +2,14 @@
 // physics sources of the engine layer include this.
 #pragma once
 
+#include <BulletCollision/CollisionDispatch/btGhostObject.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
-#include <BulletCollision/CollisionDispatch/btGhostObject.h>
 
-#include <map>
+#include <cmath>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -30,7 +31,9 @@ inline Vec3 from_bt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 inline btQuaternion to_bt(Quat q) { return {q.x, q.y, q.z, q.w}; }
 inline Quat from_bt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
 inline btTransform to_bt(Vec3 p, Quat q) { return btTransform(to_bt(q), to_bt(p)); }
-inline bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+inline bool finite(Vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 inline bool finite(Quat q) {
     return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
@@ -60,6 +63,17 @@ inline bool same_numbers(Vec3 a, Vec3 b) {
 
 struct BodyRecord;
 
+// Bullet's world without its predictive contacts: a fast body is swept to where it first touches
+// and strikes with the speed it had, so that a hard impact reads as one. Bullet would otherwise
+// slow it with a contact a step before it touches.
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+protected:
+    void createPredictiveContacts(btScalar) override {}
+};
+
 // What a Bullet collision object's user pointer leads back to. A rigid body's compound maps its
 // child index to the collider through `children`.
 struct ObjectTag {
@@ -85,9 +99,10 @@ struct ShapeKey {
 
 struct ColliderRecord {
     Collider* collider = nullptr;
+    size_t slot = 0;        // index in PhysicsImpl::colliders
     uint64_t sequence = 0;  // the order colliders came in: stable query order
     ShapeKey key;
-    bool built = false;  // a valid shape exists
+    bool built = false;    // a valid shape exists
     bool refused = false;  // the current key was refused (already logged)
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btTriangleMesh> mesh;
@@ -105,8 +120,12 @@ struct ColliderRecord {
 
 struct BodyRecord {
     Rigidbody* rigidbody = nullptr;
+    size_t slot = 0;  // index in PhysicsImpl::bodies
     uint64_t sequence = 0;
+    // A body of one collider at its own origin uses that collider's shape; any other has a
+    // compound of its colliders.
     std::unique_ptr<btCompoundShape> compound;
+    btCollisionShape* shape = nullptr;
     std::unique_ptr<btSphereShape> placeholder;  // a body without colliders still falls
     std::unique_ptr<btRigidBody> body;
     ObjectTag tag;
@@ -120,10 +139,20 @@ struct BodyRecord {
     bool refused = false;  // unusable mass on a dynamic body: follows its transform instead
     bool kinematic = false;
     float built_mass = 0;
+    // The settings last given to Bullet: gravity on, drag and angular drag.
+    bool settings_applied = false;
+    bool gravity_applied = false;
+    float drag_applied = NAN, angular_drag_applied = NAN;
     // Pose written to the object after the last step, to notice scripts moving it.
     Vec3 position;
     Quat rotation;
+    // Velocity as the last step began: a contact's relative velocity is the one it struck with,
+    // not what the solver left after resolving it.
+    btVector3 velocity_before{0, 0, 0};
 };
+
+// Records keyed by (smaller, larger) sequence, kept sorted.
+using SequencePair = std::pair<uint64_t, uint64_t>;
 
 struct PhysicsImpl {
     explicit PhysicsImpl(World& w);
@@ -135,34 +164,77 @@ struct PhysicsImpl {
     btDbvtBroadphase broadphase;
     btGhostPairCallback ghost_pairs;
     btSequentialImpulseConstraintSolver solver;
-    std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
+    std::unique_ptr<DynamicsWorld> dynamics;
 
-    std::map<const Collider*, std::unique_ptr<ColliderRecord>> colliders;
-    std::map<const Rigidbody*, std::unique_ptr<BodyRecord>> bodies;
+    // Dense, in no particular order; a record knows its slot.
+    std::vector<std::unique_ptr<ColliderRecord>> colliders;
+    std::vector<std::unique_ptr<BodyRecord>> bodies;
+    // The records of each object that has any, found when the object moves.
+    struct Link {
+        std::vector<ColliderRecord*> colliders;
+        BodyRecord* body = nullptr;
+    };
+    std::unordered_map<const Entity*, Link> links;
+    // Trigger volumes in the simulation, refreshed with the structure.
+    std::vector<ColliderRecord*> triggers;
+    int move_list = -1;
     uint64_t next_sequence = 1;
     bool structure_dirty = true;
     int64_t synced_frame = -1;
 
-    // Trigger contacts of the last step: (trigger, other) by sequence.
+    // Trigger contacts of the last step: (trigger, other) by sequence, sorted.
     struct TriggerPair {
+        SequencePair key;
         Ref<Collider> trigger;
         Ref<Collider> other;
         bool touching = false;
         bool entered = false;  // enter was delivered: later steps are stays
     };
-    std::map<std::pair<uint64_t, uint64_t>, TriggerPair> trigger_pairs;
-    // Collision contacts of the last step, by the two collision objects' sequences.
-    std::map<std::pair<uint64_t, uint64_t>, bool> touching;
-    // Body velocities as the step began: a contact's relative velocity is the one it struck with,
-    // not what the solver left after resolving it.
-    std::map<const btCollisionObject*, btVector3> velocity_before_step;
+    std::vector<TriggerPair> trigger_pairs;
+    // Collision contacts of the last step, by the two collision objects' sequences, sorted; and
+    // the ones of the step being delivered.
+    std::vector<SequencePair> touching;
+    std::vector<SequencePair> touching_now;
+
+    // Reused from step to step, so that a steady state allocates nothing.
+    enum class TriggerKind { enter, stay, exit };
+    struct TriggerEvent {
+        TriggerKind kind;
+        Ref<Collider> trigger, other;
+    };
+    std::vector<TriggerEvent> trigger_events;
+    struct CollisionEvent {
+        Ref<Collider> a, b;
+        Collision for_a, for_b;
+    };
+    std::vector<CollisionEvent> collision_events;
+    std::vector<ContactPoint> contact_scratch;
+    std::vector<int> child_scratch;
+    std::vector<Component*> component_scratch;
+
+    // When set, every capsule query a character controller makes is written here (a benchmark
+    // replays them on bare Bullet).
+    struct ControllerQuery {
+        bool sweep;  // a sweep from `from` to `to`; otherwise a contact test at `from`
+        Vec3 from, to;
+    };
+    std::vector<ControllerQuery>* controller_trace = nullptr;
 
     // Reused query shapes.
     btSphereShape query_sphere{1};
     btCollisionObject query_object;
 
     void sync();
+    void sync_everything();
     void sync_if_needed();
+    void watch(Entity& e, ColliderRecord* c, BodyRecord* b);
+    void unwatch(Entity& e, ColliderRecord* c, BodyRecord* b);
+    // False when the collider's shape must be built again (a full sync follows).
+    bool sync_moved_collider(ColliderRecord& r);
+    void sync_body(BodyRecord& b);
+    bool body_changed(const BodyRecord& b) const;
+    template <class F>
+    void for_each_component(Entity& o, F&& call);
     void build_collider(ColliderRecord& r, const ShapeKey& key);
     void place_standalone(ColliderRecord& r, Vec3 position, Quat rotation);
     void attach(ColliderRecord& r, BodyRecord* want);
@@ -174,7 +246,7 @@ struct PhysicsImpl {
     void remove_body_from_world(BodyRecord& b);
     void remove_standalone(ColliderRecord& r);
     void apply_settings(BodyRecord& b);
-    void sync_body_pose(BodyRecord& b, float dt);
+    void sync_body_pose(BodyRecord& b);
     void write_back_bodies();
     void apply_pending(BodyRecord& b);
     void check_motion(BodyRecord& b, float dt);

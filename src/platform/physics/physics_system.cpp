@@ -54,13 +54,18 @@ bool is_live(const Collider* c) {
     return o.active_in_tree() && !o.destroy_pending();
 }
 
-// Every component of the object, for a contact event; handlers may change the list.
-template <class F>
-void for_each_component(Entity& o, F&& call) {
-    for (Component* c : o.find_components<Component>()) call(*c);
-}
-
 }  // namespace
+
+// Every component of the object as the event begins, for a contact event; handlers may add
+// components. The list is shared by nested calls, each using the part it added.
+template <class F>
+void PhysicsImpl::for_each_component(Entity& o, F&& call) {
+    size_t first = component_scratch.size();
+    o.components_into(component_scratch);
+    size_t end = component_scratch.size();
+    for (size_t i = first; i < end; ++i) call(*component_scratch[i]);
+    component_scratch.resize(first);
+}
 
 btTransform collider_transform(const Collider& c, Vec3 scale_) {
     const Entity& o = c.entity();
@@ -87,7 +92,9 @@ std::unique_ptr<btCollisionShape> make_shape(const ShapeDesc& d, Vec3 s,
             return std::make_unique<btSphereShape>(d.radius * std::max({s.x, s.y, s.z}));
         case ShapeDesc::Kind::capsule: {
             int a = d.direction;
-            float radial = a == 0 ? std::max(s.y, s.z) : a == 2 ? std::max(s.x, s.y) : std::max(s.x, s.z);
+            float radial = a == 0   ? std::max(s.y, s.z)
+                           : a == 2 ? std::max(s.x, s.y)
+                                    : std::max(s.x, s.z);
             float axial = a == 0 ? s.x : a == 2 ? s.z : s.y;
             float r = d.radius * radial;
             float h = std::max(d.height * axial, 2 * r);
@@ -99,7 +106,8 @@ std::unique_ptr<btCollisionShape> make_shape(const ShapeDesc& d, Vec3 s,
             mesh = std::make_unique<btTriangleMesh>();
             const auto& v = *d.vertices;
             auto add = [&](Vec3 a, Vec3 b, Vec3 c) {
-                mesh->addTriangle(to_bt(scale(a, s)), to_bt(scale(b, s)), to_bt(scale(c, s)), false);
+                mesh->addTriangle(to_bt(scale(a, s)), to_bt(scale(b, s)), to_bt(scale(c, s)),
+                                  false);
             };
             if (d.indices && !d.indices->empty()) {
                 const auto& idx = *d.indices;
@@ -122,24 +130,58 @@ std::unique_ptr<btCollisionShape> make_shape(const ShapeDesc& d, Vec3 s,
 
 // ---- the service --------------------------------------------------------------------------
 
-PhysicsImpl::PhysicsImpl(World& w) : world(w) {
+PhysicsImpl::PhysicsImpl(World& w) : world(w), move_list(w.open_move_list()) {
     broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&ghost_pairs);
-    dynamics = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, &solver, &configuration);
+    dynamics = std::make_unique<DynamicsWorld>(&dispatcher, &broadphase, &solver, &configuration);
     dynamics->setGravity(btVector3(0, -9.81f, 0));
+    // Only what moved needs a new bounding box; the layer updates the ones scripts move.
+    dynamics->setForceUpdateAllAabbs(false);
     query_object.setCollisionShape(&query_sphere);
 }
 
 PhysicsImpl::~PhysicsImpl() {
-    for (auto& [c, r] : colliders) {
+    for (auto& r : colliders) {
         remove_standalone(*r);
         r->collider->record_ = nullptr;
     }
-    for (auto& [b, r] : bodies) {
+    for (auto& r : bodies) {
         remove_body_from_world(*r);
         r->rigidbody->record_ = nullptr;
     }
     dynamics.reset();
 }
+
+void PhysicsImpl::watch(Entity& e, ColliderRecord* c, BodyRecord* b) {
+    Link& link = links[&e];
+    if (c) link.colliders.push_back(c);
+    if (b) link.body = b;
+    e.watch_moves(move_list, true);
+}
+
+void PhysicsImpl::unwatch(Entity& e, ColliderRecord* c, BodyRecord* b) {
+    auto it = links.find(&e);
+    if (it == links.end()) return;
+    Link& link = it->second;
+    if (c) std::erase(link.colliders, c);
+    if (b && link.body == b) link.body = nullptr;
+    e.watch_moves(move_list, false);
+    if (link.colliders.empty() && !link.body) links.erase(it);
+}
+
+namespace {
+
+// Removes a record from a dense list by moving the last one into its slot.
+template <class Record>
+void remove_slot(std::vector<std::unique_ptr<Record>>& list, Record& r) {
+    size_t slot = r.slot;
+    if (slot + 1 != list.size()) {
+        list[slot] = std::move(list.back());
+        list[slot]->slot = slot;
+    }
+    list.pop_back();
+}
+
+}  // namespace
 
 PhysicsSystem::PhysicsSystem(World& world) : impl_(std::make_unique<PhysicsImpl>(world)) {}
 
@@ -159,7 +201,7 @@ void PhysicsSystem::set_gravity(Vec3 g) {
         return;
     }
     impl_->dynamics->setGravity(to_bt(g));
-    for (auto& [b, r] : impl_->bodies) {
+    for (auto& r : impl_->bodies) {
         if (r->body && r->rigidbody->use_gravity) r->body->setGravity(to_bt(g));
     }
 }
@@ -168,49 +210,52 @@ void PhysicsSystem::sync_transforms() { impl_->sync(); }
 
 void PhysicsSystem::add_collider(Collider& c) {
     PhysicsImpl& I = *impl_;
-    if (I.colliders.count(&c)) return;
+    if (c.record_ && c.system_ == this) return;
     auto r = std::make_unique<ColliderRecord>();
     r->collider = &c;
+    r->slot = I.colliders.size();
     r->sequence = I.next_sequence++;
     r->is_controller = dynamic_cast<CharacterController*>(&c) != nullptr;
     r->tag.collider = r.get();
     c.record_ = r.get();
     c.system_ = this;
-    I.colliders.emplace(&c, std::move(r));
+    I.watch(c.entity(), r.get(), nullptr);
+    I.colliders.push_back(std::move(r));
     I.structure_dirty = true;
 }
 
 void PhysicsSystem::remove_collider(Collider& c) {
     PhysicsImpl& I = *impl_;
-    auto it = I.colliders.find(&c);
-    if (it == I.colliders.end()) return;
-    ColliderRecord& r = *it->second;
+    if (!c.record_ || c.system_ != this) return;
+    ColliderRecord& r = *c.record_;
     // The compound points at this shape: the body is out until it is rebuilt.
     I.detach(r);
     I.remove_standalone(r);
+    I.unwatch(c.entity(), &r, nullptr);
     c.record_ = nullptr;
-    I.colliders.erase(it);
+    remove_slot(I.colliders, r);
     I.structure_dirty = true;
 }
 
 void PhysicsSystem::add_body(Rigidbody& b) {
     PhysicsImpl& I = *impl_;
-    if (I.bodies.count(&b)) return;
+    if (b.record_ && b.system_ == this) return;
     auto r = std::make_unique<BodyRecord>();
     r->rigidbody = &b;
+    r->slot = I.bodies.size();
     r->sequence = I.next_sequence++;
     r->tag.body = r.get();
     b.record_ = r.get();
     b.system_ = this;
-    I.bodies.emplace(&b, std::move(r));
+    I.watch(b.entity(), nullptr, r.get());
+    I.bodies.push_back(std::move(r));
     I.structure_dirty = true;
 }
 
 void PhysicsSystem::remove_body(Rigidbody& b) {
     PhysicsImpl& I = *impl_;
-    auto it = I.bodies.find(&b);
-    if (it == I.bodies.end()) return;
-    BodyRecord& r = *it->second;
+    if (!b.record_ || b.system_ != this) return;
+    BodyRecord& r = *b.record_;
     if (r.body) {
         b.velocity_ = from_bt(r.body->getLinearVelocity());
         b.angular_velocity_ = from_bt(r.body->getAngularVelocity());
@@ -218,8 +263,9 @@ void PhysicsSystem::remove_body(Rigidbody& b) {
     I.remove_body_from_world(r);
     for (ColliderRecord* c : r.children) c->body = nullptr;
     for (ColliderRecord* c : r.left_out) c->body = nullptr;
+    I.unwatch(b.entity(), nullptr, &r);
     b.record_ = nullptr;
-    I.bodies.erase(it);
+    remove_slot(I.bodies, r);
     I.structure_dirty = true;
 }
 
@@ -265,9 +311,7 @@ BodyRecord* PhysicsImpl::body_wanted(const ColliderRecord& r) {
     const Collider& c = *r.collider;
     if (c.is_trigger || r.is_controller || r.key.kind == ShapeDesc::Kind::mesh) return nullptr;
     Rigidbody* rb = c.entity().find_in_parents<Rigidbody>();
-    if (!rb) return nullptr;
-    auto it = bodies.find(rb);
-    return it != bodies.end() ? it->second.get() : nullptr;
+    return rb && rb->system_ ? rb->record_ : nullptr;
 }
 
 // A body with colliders of which none is valid, or whose pose is not a number, stays out.
@@ -338,7 +382,8 @@ void PhysicsImpl::place_standalone(ColliderRecord& r, Vec3 p, Quat q) {
             r.object = std::make_unique<btCollisionObject>();
             r.object->setCollisionFlags(r.is_controller ? btCollisionObject::CF_KINEMATIC_OBJECT
                                                         : btCollisionObject::CF_STATIC_OBJECT);
-            if (r.is_controller) r.object->setActivationState(DISABLE_DEACTIVATION);
+            // A static object never wakes: bodies asleep on it leave the narrow phase.
+            r.object->setActivationState(r.is_controller ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
         }
         r.object->setCollisionShape(r.shape.get());
         r.object->setUserPointer(&r.tag);
@@ -347,7 +392,7 @@ void PhysicsImpl::place_standalone(ColliderRecord& r, Vec3 p, Quat q) {
     if (!r.in_world) {
         r.object->setWorldTransform(collider_transform(c, r.key.scale));
         int g = c.is_trigger ? group::trigger : r.is_controller ? group::kinematic : group::static_;
-        int m = c.is_trigger       ? group::dynamic | group::kinematic
+        int m = c.is_trigger      ? group::dynamic | group::kinematic
                 : r.is_controller ? group::dynamic | group::trigger
                                   : group::dynamic;
         dynamics->addCollisionObject(r.object.get(), g, m);
@@ -359,6 +404,28 @@ void PhysicsImpl::place_standalone(ColliderRecord& r, Vec3 p, Quat q) {
     r.position = p;
     r.rotation = q;
 }
+
+namespace {
+
+// Whether a collider's volume sits exactly at its body's origin, turned as the body is, so the
+// body can use its shape without a compound around it.
+bool alone_at_origin(const Collider& c, Vec3 scale_, const btTransform& body) {
+    btTransform tf = collider_transform(c, scale_);
+    return tf.getOrigin() == body.getOrigin() && tf.getBasis() == body.getBasis();
+}
+
+// A body's inertia as from the box around its shape, the same for one shape as for a compound
+// of it, so that a body turns alike however its shape is held.
+btVector3 inertia_of(const btCollisionShape& shape, float mass) {
+    btVector3 lo, hi;
+    shape.getAabb(btTransform::getIdentity(), lo, hi);
+    btVector3 l = hi - lo;
+    return btVector3(l.y() * l.y() + l.z() * l.z(), l.x() * l.x() + l.z() * l.z(),
+                     l.x() * l.x() + l.y() * l.y()) *
+           (mass / 12.0f);
+}
+
+}  // namespace
 
 void PhysicsImpl::rebuild_body(BodyRecord& b) {
     Rigidbody& rb = *b.rigidbody;
@@ -375,18 +442,26 @@ void PhysicsImpl::rebuild_body(BodyRecord& b) {
     }
     remove_body_from_world(b);
     b.body.reset();
-    std::sort(b.children.begin(), b.children.end(),
-              [](const ColliderRecord* x, const ColliderRecord* y) { return x->sequence < y->sequence; });
+    std::sort(
+        b.children.begin(), b.children.end(),
+        [](const ColliderRecord* x, const ColliderRecord* y) { return x->sequence < y->sequence; });
     Vec3 bp = o.position();
     Quat bq = o.rotation();
     btTransform body_tf = to_bt(bp, bq);
     btTransform inverse = body_tf.inverse();
-    b.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.children.size()));
-    for (ColliderRecord* c : b.children)
-        b.compound->addChildShape(inverse * collider_transform(*c->collider, c->key.scale), c->shape.get());
+    b.compound.reset();
     if (b.children.empty()) {
-        b.placeholder = std::make_unique<btSphereShape>(0.01f);
-        b.compound->addChildShape(btTransform::getIdentity(), b.placeholder.get());
+        if (!b.placeholder) b.placeholder = std::make_unique<btSphereShape>(0.01f);
+        b.shape = b.placeholder.get();
+    } else if (b.children.size() == 1 &&
+               alone_at_origin(*b.children[0]->collider, b.children[0]->key.scale, body_tf)) {
+        b.shape = b.children[0]->shape.get();
+    } else {
+        b.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.children.size()));
+        for (ColliderRecord* c : b.children)
+            b.compound->addChildShape(inverse * collider_transform(*c->collider, c->key.scale),
+                                      c->shape.get());
+        b.shape = b.compound.get();
     }
 
     b.kinematic = rb.is_kinematic;
@@ -400,32 +475,35 @@ void PhysicsImpl::rebuild_body(BodyRecord& b) {
     bool held = b.kinematic || b.refused;
     float m = held ? 0.0f : rb.mass;
     btVector3 inertia(0, 0, 0);
-    if (m > 0) b.compound->calculateLocalInertia(m, inertia);
-    btRigidBody::btRigidBodyConstructionInfo info(m, nullptr, b.compound.get(), inertia);
+    if (m > 0) inertia = inertia_of(*b.shape, m);
+    btRigidBody::btRigidBodyConstructionInfo info(m, nullptr, b.shape, inertia);
     info.m_startWorldTransform = body_tf;
     info.m_friction = 0.6f;
     info.m_restitution = 0;
     b.body = std::make_unique<btRigidBody>(info);
     b.body->setUserPointer(&b.tag);
     if (held) {
-        b.body->setCollisionFlags(b.body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        b.body->setCollisionFlags(b.body->getCollisionFlags() |
+                                  btCollisionObject::CF_KINEMATIC_OBJECT);
         b.body->setActivationState(DISABLE_DEACTIVATION);
     }
     int g = held ? group::kinematic : group::dynamic;
     int mask = held ? group::dynamic | group::trigger : group::all;
     if (b.children.empty()) {
-        b.body->setCollisionFlags(b.body->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        b.body->setCollisionFlags(b.body->getCollisionFlags() |
+                                  btCollisionObject::CF_NO_CONTACT_RESPONSE);
         mask = 0;
     }
     dynamics->addRigidBody(b.body.get(), g, mask);
     b.in_world = true;
+    b.settings_applied = false;
     apply_settings(b);
     if (!held) {
         b.body->setLinearVelocity(to_bt(old_v));
         b.body->setAngularVelocity(to_bt(old_w));
         // Fast small bodies (grenades) sweep instead of tunnelling through walls.
         btVector3 lo, hi;
-        b.compound->getAabb(btTransform::getIdentity(), lo, hi);
+        b.shape->getAabb(btTransform::getIdentity(), lo, hi);
         btVector3 ext = (hi - lo) * 0.5f;
         float smallest = std::max(0.01f, std::min({ext.x(), ext.y(), ext.z()}));
         b.body->setCcdMotionThreshold(smallest);
@@ -436,9 +514,18 @@ void PhysicsImpl::rebuild_body(BodyRecord& b) {
     b.dirty = false;
 }
 
+// Gives Bullet the body's gravity and drag when they changed since it last did.
 void PhysicsImpl::apply_settings(BodyRecord& b) {
     if (b.kinematic || b.refused) return;
     Rigidbody& rb = *b.rigidbody;
+    if (b.settings_applied && rb.use_gravity == b.gravity_applied &&
+        same_number(rb.drag, b.drag_applied) &&
+        same_number(rb.angular_drag, b.angular_drag_applied))
+        return;
+    b.settings_applied = true;
+    b.gravity_applied = rb.use_gravity;
+    b.drag_applied = rb.drag;
+    b.angular_drag_applied = rb.angular_drag;
     b.body->setGravity(rb.use_gravity ? dynamics->getGravity() : btVector3(0, 0, 0));
     // Drag as a share of the velocity lost per second; no number is no drag.
     float lin = 1.0f - std::exp(-(rb.drag > 0 ? rb.drag : 0.0f));
@@ -446,12 +533,11 @@ void PhysicsImpl::apply_settings(BodyRecord& b) {
     b.body->setDamping(lin, ang);
 }
 
-void PhysicsImpl::sync_body_pose(BodyRecord& b, float dt) {
+void PhysicsImpl::sync_body_pose(BodyRecord& b) {
     Rigidbody& rb = *b.rigidbody;
     Entity& o = rb.entity();
     btRigidBody& body = *b.body;
     bool held = b.kinematic || b.refused;
-    apply_settings(b);
     Vec3 p = o.position();
     Quat q = o.rotation();
     if (p == b.position && q == b.rotation) return;
@@ -461,17 +547,86 @@ void PhysicsImpl::sync_body_pose(BodyRecord& b, float dt) {
         body.setInterpolationWorldTransform(body.getWorldTransform());
         body.activate(true);
     }
-    (void)dt;
     dynamics->updateSingleAabb(&body);
     b.position = p;
     b.rotation = q;
 }
 
+// Whether a body must be built again: kind or mass changed.
+bool PhysicsImpl::body_changed(const BodyRecord& b) const {
+    const Rigidbody& rb = *b.rigidbody;
+    return b.body && (rb.is_kinematic != b.kinematic || !same_number(rb.mass, b.built_mass));
+}
+
+bool PhysicsImpl::sync_moved_collider(ColliderRecord& r) {
+    const Entity& o = r.collider->entity();
+    Vec3 p = o.position();
+    Quat q = o.rotation();
+    ShapeKey k = key_of(*r.collider, p, q);
+    if (!(k == r.key) || (!r.built && !r.refused)) return false;
+    if (r.built && !r.body) place_standalone(r, p, q);
+    return true;
+}
+
+// Brings one body up to date: out when it cannot be simulated, built again when it must be,
+// otherwise given its settings and put where its object is now.
+void PhysicsImpl::sync_body(BodyRecord& b) {
+    if (!can_simulate(b)) {
+        take_out(b);
+        return;
+    }
+    if (b.lost) {
+        b.lost = false;
+        b.dirty = true;
+    }
+    if (body_changed(b)) b.dirty = true;
+    if (b.dirty || !b.body) {
+        rebuild_body(b);
+        return;
+    }
+    apply_settings(b);
+    sync_body_pose(b);
+}
+
+// Brings Bullet up to date with what changed since the last sync: the objects that moved and
+// the bodies' settings. Anything that changes what the world is made of (a collider or body
+// coming or going, a shape edited or built again) goes through the whole scene instead.
 void PhysicsImpl::sync() {
     synced_frame = world.frame_count();
+    if (!structure_dirty) {
+        bool rebuilt = false;
+        world.take_moves(move_list, [&](Entity& e) {
+            auto it = links.find(&e);
+            if (it == links.end()) return;
+            Link& link = it->second;
+            for (ColliderRecord* r : link.colliders) {
+                if (!sync_moved_collider(*r)) rebuilt = true;
+            }
+            if (link.body && !rebuilt) sync_body(*link.body);
+        });
+        if (rebuilt) structure_dirty = true;
+    }
+    if (structure_dirty) {
+        sync_everything();
+        return;
+    }
+    for (const auto& rec : bodies) {
+        BodyRecord& b = *rec;
+        if (b.lost) continue;
+        if (body_changed(b)) {
+            rebuild_body(b);
+            continue;
+        }
+        if (b.body) apply_settings(b);
+    }
+}
+
+void PhysicsImpl::sync_everything() {
     bool structural = structure_dirty;
     structure_dirty = false;
-    for (auto& [ptr, rec] : colliders) {
+    // Everything is looked at below: the moves so far are taken with it.
+    world.take_moves(move_list, [](Entity&) {});
+    for (const auto& rec : colliders) {
         ColliderRecord& r = *rec;
         const Entity& o = r.collider->entity();
         Vec3 p = o.position();
@@ -481,29 +636,20 @@ void PhysicsImpl::sync() {
             build_collider(r, k);
             structural = true;
         }
+    }
+    triggers.clear();
+    for (const auto& rec : colliders) {
+        ColliderRecord& r = *rec;
         if (structural) attach(r, body_wanted(r));
-        if (r.built && !r.body) place_standalone(r, p, q);
+        const Entity& o = r.collider->entity();
+        if (r.built && !r.body) place_standalone(r, o.position(), o.rotation());
+        if (r.in_world && r.collider->is_trigger) triggers.push_back(&r);
     }
-    float dt = world.delta_time();
-    for (auto& [ptr, rec] : bodies) {
-        BodyRecord& b = *rec;
-        Rigidbody& rb = *b.rigidbody;
-        if (!can_simulate(b)) {
-            take_out(b);
-            continue;
-        }
-        if (b.lost) {
-            b.lost = false;
-            b.dirty = true;
-        }
-        if (b.body && (rb.is_kinematic != b.kinematic || !same_number(rb.mass, b.built_mass)))
-            b.dirty = true;
-        if (b.dirty || !b.body) {
-            rebuild_body(b);
-            continue;
-        }
-        sync_body_pose(b, dt);
-    }
+    // Trigger volumes in the order they came in, as the events are delivered.
+    std::sort(
+        triggers.begin(), triggers.end(),
+        [](const ColliderRecord* a, const ColliderRecord* b) { return a->sequence < b->sequence; });
+    for (const auto& rec : bodies) sync_body(*rec);
 }
 
 // ---- stepping -----------------------------------------------------------------------------
@@ -564,7 +710,7 @@ void PhysicsImpl::check_motion(BodyRecord& b, float dt) {
 }
 
 void PhysicsImpl::write_back_bodies() {
-    for (auto& [ptr, rec] : bodies) {
+    for (const auto& rec : bodies) {
         BodyRecord& b = *rec;
         if (!b.body || !b.in_world || b.kinematic || b.refused) continue;
         Rigidbody& rb = *b.rigidbody;
@@ -585,19 +731,18 @@ void PhysicsSystem::fixed_step(World& world) {
     float dt = world.clock().fixed_delta_time;
     if (!(dt > 0)) return;
     I.sync();
-    for (auto& [ptr, rec] : I.bodies) {
-        if (rec->body && rec->in_world) {
-            I.apply_pending(*rec);
-            if (!rec->kinematic && !rec->refused) I.check_motion(*rec, dt);
-        } else if (rec->lost) {
+    for (const auto& rec : I.bodies) {
+        BodyRecord& b = *rec;
+        if (b.body && b.in_world) {
+            I.apply_pending(b);
+            // Asleep and pushed by nothing, it moves by nothing in this step.
+            if (!b.kinematic && !b.refused && b.body->isActive()) I.check_motion(b, dt);
+            b.velocity_before = b.body->getLinearVelocity();
+        } else if (b.lost) {
             // Out of the simulation, it takes no push meant for this step.
-            Rigidbody& rb = *rec->rigidbody;
+            Rigidbody& rb = *b.rigidbody;
             rb.force_ = rb.torque_ = rb.impulse_ = rb.angular_impulse_ = Vec3{};
         }
-    }
-    I.velocity_before_step.clear();
-    for (auto& [ptr, rec] : I.bodies) {
-        if (rec->body && rec->in_world) I.velocity_before_step[rec->body.get()] = rec->body->getLinearVelocity();
     }
     I.dynamics->stepSimulation(dt, 0, dt);
     I.write_back_bodies();
@@ -613,7 +758,8 @@ Collider* PhysicsImpl::collider_of(const btCollisionObject* o, int child) const 
     if (tag->collider) return tag->collider->collider;
     if (!tag->body) return nullptr;
     const auto& kids = tag->body->children;
-    if (child >= 0 && static_cast<size_t>(child) < kids.size()) return kids[static_cast<size_t>(child)]->collider;
+    if (child >= 0 && static_cast<size_t>(child) < kids.size())
+        return kids[static_cast<size_t>(child)]->collider;
     if (kids.size() == 1) return kids[0]->collider;
     return nullptr;
 }
@@ -629,77 +775,80 @@ namespace {
 // Which children of the other object really touch a trigger.
 struct TriggerContacts : btCollisionWorld::ContactResultCallback {
     const btCollisionObject* ghost;
-    std::vector<int> children;
-    explicit TriggerContacts(const btCollisionObject* g) : ghost(g) {}
-    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
-                             const btCollisionObjectWrapper* w1, int, int index1) override {
+    std::vector<int>& children;
+    TriggerContacts(const btCollisionObject* g, std::vector<int>& out) : ghost(g), children(out) {}
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int,
+                             int index0, const btCollisionObjectWrapper* w1, int,
+                             int index1) override {
         if (cp.getDistance() > 0) return 0;
         int child = w0->getCollisionObject() == ghost ? index1 : index0;
-        if (std::find(children.begin(), children.end(), child) == children.end()) children.push_back(child);
+        if (std::find(children.begin(), children.end(), child) == children.end())
+            children.push_back(child);
         return 0;
     }
 };
 
+SequencePair ordered(uint64_t a, uint64_t b) {
+    return a < b ? SequencePair{a, b} : SequencePair{b, a};
+}
+
 }  // namespace
 
 void PhysicsImpl::deliver_triggers() {
-    for (auto& [key, pair] : trigger_pairs) pair.touching = false;
-    for (auto& [ptr, rec] : colliders) {
-        ColliderRecord& r = *rec;
-        if (!r.in_world || !r.collider->is_trigger) continue;
-        auto* ghost = btGhostObject::upcast(r.object.get());
+    for (TriggerPair& pair : trigger_pairs) pair.touching = false;
+    for (ColliderRecord* r : triggers) {
+        if (!r->in_world) continue;
+        auto* ghost = btGhostObject::upcast(r->object.get());
         if (!ghost) continue;
         for (int i = 0; i < ghost->getNumOverlappingObjects(); ++i) {
             btCollisionObject* other = ghost->getOverlappingObject(i);
-            TriggerContacts contacts(ghost);
+            child_scratch.clear();
+            TriggerContacts contacts(ghost, child_scratch);
             dynamics->contactPairTest(ghost, other, contacts);
-            for (int child : contacts.children) {
+            for (int child : child_scratch) {
                 Collider* oc = collider_of(other, child);
                 if (!oc || oc->is_trigger || !oc->record_) continue;
-                auto& pair = trigger_pairs[{r.sequence, oc->record_->sequence}];
-                if (!pair.trigger) {
-                    pair.trigger = r.collider;
-                    pair.other = oc;
+                SequencePair key{r->sequence, oc->record_->sequence};
+                auto at = std::lower_bound(
+                    trigger_pairs.begin(), trigger_pairs.end(), key,
+                    [](const TriggerPair& p, const SequencePair& k) { return p.key < k; });
+                if (at == trigger_pairs.end() || at->key != key) {
+                    at = trigger_pairs.insert(at, TriggerPair{});
+                    at->key = key;
+                    at->trigger = r->collider;
+                    at->other = oc;
                 }
-                pair.touching = true;
+                at->touching = true;
             }
         }
     }
-    enum class Kind { enter, stay, exit };
-    struct Event {
-        Kind kind;
-        Ref<Collider> trigger, other;
-    };
-    std::vector<Event> events;
-    for (auto it = trigger_pairs.begin(); it != trigger_pairs.end();) {
-        TriggerPair& pair = it->second;
+    trigger_events.clear();
+    std::erase_if(trigger_pairs, [&](TriggerPair& pair) {
         Collider* t = pair.trigger.get();
         Collider* o = pair.other.get();
         // A side that left the simulation ends the contact without an event.
-        if (!t || !o || !t->record_ || !o->record_) {
-            it = trigger_pairs.erase(it);
-            continue;
-        }
+        if (!t || !o || !t->record_ || !o->record_) return true;
         if (!pair.touching) {
-            if (pair.entered) events.push_back({Kind::exit, pair.trigger, pair.other});
-            it = trigger_pairs.erase(it);
-            continue;
+            if (pair.entered)
+                trigger_events.push_back({TriggerKind::exit, pair.trigger, pair.other});
+            return true;
         }
-        events.push_back({pair.entered ? Kind::stay : Kind::enter, pair.trigger, pair.other});
+        trigger_events.push_back(
+            {pair.entered ? TriggerKind::stay : TriggerKind::enter, pair.trigger, pair.other});
         pair.entered = true;
-        ++it;
-    }
+        return false;
+    });
     // Handlers may destroy or switch off either side: each event checks both sides again.
-    for (const Event& e : events) {
+    for (const TriggerEvent& e : trigger_events) {
         Collider* t = e.trigger.get();
         Collider* o = e.other.get();
         if (!is_live(t) || !is_live(o)) continue;
         auto send = [&](Collider& to, Collider& other) {
             for_each_component(to.entity(), [&](Component& c) {
                 switch (e.kind) {
-                    case Kind::enter: c.on_trigger_enter(other); break;
-                    case Kind::stay: c.on_trigger_stay(other); break;
-                    case Kind::exit: c.on_trigger_exit(other); break;
+                    case TriggerKind::enter: c.on_trigger_enter(other); break;
+                    case TriggerKind::stay: c.on_trigger_stay(other); break;
+                    case TriggerKind::exit: c.on_trigger_exit(other); break;
                 }
             });
         };
@@ -710,12 +859,8 @@ void PhysicsImpl::deliver_triggers() {
 }
 
 void PhysicsImpl::deliver_collisions() {
-    struct Event {
-        Ref<Collider> a, b;
-        Collision for_a, for_b;
-    };
-    std::vector<Event> events;
-    std::map<std::pair<uint64_t, uint64_t>, bool> now;
+    collision_events.clear();
+    touching_now.clear();
     int count = dispatcher.getNumManifolds();
     for (int i = 0; i < count; ++i) {
         btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -725,44 +870,47 @@ void PhysicsImpl::deliver_collisions() {
         if (!oa->hasContactResponse() || !ob->hasContactResponse()) continue;
         const btRigidBody* ra = btRigidBody::upcast(oa);
         const btRigidBody* rb = btRigidBody::upcast(ob);
-        bool moving = (ra && !ra->isStaticOrKinematicObject()) || (rb && !rb->isStaticOrKinematicObject());
+        bool moving =
+            (ra && !ra->isStaticOrKinematicObject()) || (rb && !rb->isStaticOrKinematicObject());
         if (!moving) continue;
-        std::vector<ContactPoint> points;
+        contact_scratch.clear();
         int child_a = -1, child_b = -1;
         for (int k = 0; k < m->getNumContacts(); ++k) {
             const btManifoldPoint& p = m->getContactPoint(k);
             if (p.getDistance() > 0.001f) continue;
-            if (points.empty()) {
+            if (contact_scratch.empty()) {
                 child_a = p.m_index0;
                 child_b = p.m_index1;
             }
             Vec3 at = from_bt((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
-            points.push_back({at, from_bt(p.m_normalWorldOnB), p.getDistance()});
+            contact_scratch.push_back({at, from_bt(p.m_normalWorldOnB), p.getDistance()});
         }
-        if (points.empty()) continue;
-        uint64_t sa = sequence_of(oa), sb = sequence_of(ob);
-        auto key = sa < sb ? std::make_pair(sa, sb) : std::make_pair(sb, sa);
-        now[key] = true;
-        if (touching.count(key)) continue;
+        if (contact_scratch.empty()) continue;
+        SequencePair key = ordered(sequence_of(oa), sequence_of(ob));
+        touching_now.push_back(key);
+        if (std::binary_search(touching.begin(), touching.end(), key)) continue;
         Collider* ca = collider_of(oa, child_a);
         Collider* cb = collider_of(ob, child_b);
         if (!ca || !cb) continue;
         auto struck_with = [&](const btRigidBody* r) {
             if (!r) return Vec3{};
-            auto it = velocity_before_step.find(r);
-            return from_bt(it != velocity_before_step.end() ? it->second : r->getLinearVelocity());
+            auto* tag = static_cast<const ObjectTag*>(r->getUserPointer());
+            return from_bt(tag && tag->body ? tag->body->velocity_before : r->getLinearVelocity());
         };
         Vec3 va = struck_with(ra);
         Vec3 vb = struck_with(rb);
-        Event e{ca, cb, {}, {}};
-        e.for_a = {cb, cb->attached_rigidbody(), &cb->entity(), vb - va, points};
-        e.for_b = {ca, ca->attached_rigidbody(), &ca->entity(), va - vb, points};
+        CollisionEvent& e = collision_events.emplace_back();
+        e.a = ca;
+        e.b = cb;
+        e.for_a = {cb, cb->attached_rigidbody(), &cb->entity(), vb - va, contact_scratch};
+        e.for_b = {ca, ca->attached_rigidbody(), &ca->entity(), va - vb, contact_scratch};
         // Normals point from B towards A: as B sees it they point the other way.
         for (ContactPoint& p : e.for_b.contacts) p.normal = -p.normal;
-        events.push_back(std::move(e));
     }
-    touching = std::move(now);
-    for (Event& e : events) {
+    std::sort(touching_now.begin(), touching_now.end());
+    touching_now.erase(std::unique(touching_now.begin(), touching_now.end()), touching_now.end());
+    touching.swap(touching_now);
+    for (CollisionEvent& e : collision_events) {
         Collider* a = e.a.get();
         Collider* b = e.b.get();
         if (!is_live(a) || !is_live(b)) continue;

@@ -73,7 +73,10 @@ Change scale_to(Vec3 s, bool parent = false) {
     };
 }
 Change box_size(Vec3 s) {
-    return [s](Range&, Collider& c) { static_cast<BoxCollider&>(c).size = s; };
+    return [s](Range&, Collider& c) {
+        static_cast<BoxCollider&>(c).size = s;
+        c.refresh_shape();
+    };
 }
 
 constexpr Vec3 ahead{0, 0.5f, 3};
@@ -146,7 +149,10 @@ const Case cases[] = {
     {"not-a-number box on a body", crate, box_size(Vec3{1, 1, 1} + no_number), box_size({1, 1, 1})},
     {"ball on a body with an endless radius", ball,
      // A scene or `set` refuses a number past float range, so the endless radius is set in code.
-     [](Range&, Collider& c) { static_cast<SphereCollider&>(c).radius = INFINITY; },
+     [](Range&, Collider& c) {
+         static_cast<SphereCollider&>(c).radius = INFINITY;
+         c.refresh_shape();
+     },
      sim_set("Ball SphereCollider.radius 0.5")},
     {"capsule on a body with no height", pill, sim_set("Pill CapsuleCollider.height -1"),
      sim_set("Pill CapsuleCollider.height 2")},
@@ -226,6 +232,7 @@ TEST(PhysicsInvalidAtRunTime, ABodyGoesOnWithoutItsRefusedCollider) {
     ASSERT_EQ(r.seen_at(1.5f, QueryTriggers::ignore), "Lid");
 
     lid->find_component<BoxCollider>()->size = {NAN, NAN, NAN};
+    lid->find_component<BoxCollider>()->refresh_shape();
     r.step(5);
     rb->add_force({1, 0, 0}, engine::ForceMode::impulse);
     r.step(60);
