@@ -332,41 +332,66 @@ void BM_RangeWalkFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_RangeWalkFrame)->Unit(benchmark::kMicrosecond);
 
-// The same Bullet work per frame: the steps the frame owes and the capsule sweeps and contact
-// tests the walking controller made in that frame of the walk, recorded from a run of ours.
+// The same Bullet work per frame: the steps the frame owes and the queries the frame made of
+// Bullet in that frame of the walk (the controller's capsule sweeps and contact tests, the ray
+// casts and sphere overlaps of the game's scripts), recorded from a run of ours and replayed
+// through Bullet's own queries.
 void BM_RangeWalkFrameRawBullet(benchmark::State& state) {
     Walk walk;
     PhysicsImpl& impl = physics_of(*walk.world).impl();
-    std::vector<std::vector<PhysicsImpl::ControllerQuery>> frames(walk_frames);
+    std::vector<std::vector<PhysicsImpl::TracedQuery>> frames(walk_frames);
     for (int i = 0; i < walk_frames; ++i) walk.frame();
     for (auto& queries : frames) {
-        impl.controller_trace = &queries;
+        impl.query_trace = &queries;
         walk.frame();
     }
-    impl.controller_trace = nullptr;
+    impl.query_trace = nullptr;
     RawRange r(*walk.world);
     if (!r.player) {
         state.SkipWithError("the range has no character controller");
         return;
     }
+    btSphereShape ball(1);
+    btCollisionObject probe;
+    probe.setCollisionShape(&ball);
     size_t queries = 0;
     for (const auto& f : frames) queries += f.size();
     int i = 0;
+    using Kind = PhysicsImpl::TracedQuery::Kind;
     double per = timed_loop(state, [&] {
         r.raw.frame(idle_frame);
         for (const auto& q : frames[static_cast<size_t>(i++ % walk_frames)]) {
             btTransform at(btQuaternion::getIdentity(), to_bt(q.from));
-            if (q.sweep) {
-                btVector3 to = to_bt(q.to);
-                CapsuleSweep sweep(at.getOrigin(), to, r.player);
-                r.raw.dynamics->convexSweepTest(
-                    r.capsule, at, btTransform(btQuaternion::getIdentity(), to), sweep, 0);
-                benchmark::DoNotOptimize(sweep.m_closestHitFraction);
-            } else {
-                r.player->setWorldTransform(at);
-                CapsuleContacts contacts;
-                r.raw.dynamics->contactTest(r.player, contacts);
-                benchmark::DoNotOptimize(contacts.count);
+            btVector3 to = to_bt(q.to);
+            switch (q.kind) {
+                case Kind::capsule_sweep: {
+                    CapsuleSweep sweep(at.getOrigin(), to, r.player);
+                    r.raw.dynamics->convexSweepTest(
+                        r.capsule, at, btTransform(btQuaternion::getIdentity(), to), sweep, 0);
+                    benchmark::DoNotOptimize(sweep.m_closestHitFraction);
+                    break;
+                }
+                case Kind::capsule_contacts: {
+                    r.player->setWorldTransform(at);
+                    CapsuleContacts contacts;
+                    r.raw.dynamics->contactTest(r.player, contacts);
+                    benchmark::DoNotOptimize(contacts.count);
+                    break;
+                }
+                case Kind::ray: {
+                    btCollisionWorld::ClosestRayResultCallback ray(at.getOrigin(), to);
+                    r.raw.dynamics->rayTest(at.getOrigin(), to, ray);
+                    benchmark::DoNotOptimize(ray.m_closestHitFraction);
+                    break;
+                }
+                case Kind::sphere: {
+                    ball.setUnscaledRadius(std::max(q.radius, 1e-4f));
+                    probe.setWorldTransform(at);
+                    CapsuleContacts contacts;
+                    r.raw.dynamics->contactTest(&probe, contacts);
+                    benchmark::DoNotOptimize(contacts.count);
+                    break;
+                }
             }
         }
     });

@@ -34,9 +34,11 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
         return o != self && o->hasContactResponse() && o->getUserPointer();
     }
 
-    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_in_world) override {
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r,
+                             bool normal_in_world) override {
         btVector3 n = normal_in_world ? r.m_hitNormalLocal
-                                      : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+                                      : r.m_hitCollisionObject->getWorldTransform().getBasis() *
+                                            r.m_hitNormalLocal;
         if (n.dot(direction) > -1e-3f) return m_closestHitFraction;
         return ClosestConvexResultCallback::addSingleResult(r, normal_in_world);
     }
@@ -68,13 +70,16 @@ struct Penetration : btCollisionWorld::ContactResultCallback {
 
 class Mover {
 public:
-    Mover(PhysicsImpl& impl, btCollisionObject* self, const btConvexShape* shape, float skin, float walkable)
+    Mover(PhysicsImpl& impl, btCollisionObject* self, const btConvexShape* shape, float skin,
+          float walkable)
         : impl_(impl), self_(self), shape_(shape), skin_(skin), walkable_(walkable) {}
 
     Vec3 depenetrate(Vec3 p) {
         for (int i = 0; i < 4; ++i) {
             self_->setWorldTransform(btTransform(btQuaternion::getIdentity(), to_bt(p)));
-            if (impl_.controller_trace) impl_.controller_trace->push_back({false, p, p});
+            if (impl_.query_trace)
+                impl_.query_trace->push_back(
+                    {PhysicsImpl::TracedQuery::Kind::capsule_contacts, p, p});
             Penetration overlap(self_);
             impl_.dynamics->contactTest(self_, overlap);
             if (overlap.deepest >= -1e-3f) break;
@@ -107,7 +112,9 @@ private:
     bool sweep(Vec3 from, Vec3 delta, SweepHit& hit) {
         if (delta.length_squared() < 1e-12f) return false;
         btVector3 a = to_bt(from), b = to_bt(from + delta);
-        if (impl_.controller_trace) impl_.controller_trace->push_back({true, from, from + delta});
+        if (impl_.query_trace)
+            impl_.query_trace->push_back(
+                {PhysicsImpl::TracedQuery::Kind::capsule_sweep, from, from + delta});
         SweepCallback cb(a, b, self_);
         btTransform ta(btQuaternion::getIdentity(), a), tb(btQuaternion::getIdentity(), b);
         impl_.dynamics->convexSweepTest(shape_, ta, tb, cb, 0);

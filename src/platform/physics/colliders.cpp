@@ -15,7 +15,9 @@ Vec3 abs_scale(const Entity& o) {
 
 float axis_of(Vec3 v, int axis) { return axis == 0 ? v.x : axis == 2 ? v.z : v.y; }
 
-Vec3 unit_axis(int axis) { return axis == 0 ? Vec3::right() : axis == 2 ? Vec3::forward() : Vec3::up(); }
+Vec3 unit_axis(int axis) {
+    return axis == 0 ? Vec3::right() : axis == 2 ? Vec3::forward() : Vec3::up();
+}
 
 // Radius and end-to-end height of a capsule after scaling.
 void scaled_capsule(const ShapeDesc& d, Vec3 s, float& radius, float& height) {
@@ -147,7 +149,8 @@ std::string Collider::shape_problem() const {
             if (d.indices && !d.indices->empty()) {
                 if (d.indices->size() % 3 != 0) return "the index count is not a multiple of 3";
                 for (int i : *d.indices) {
-                    if (i < 0 || static_cast<size_t>(i) >= v.size()) return "an index is out of range";
+                    if (i < 0 || static_cast<size_t>(i) >= v.size())
+                        return "an index is out of range";
                 }
             } else if (v.size() % 3 != 0) {
                 return "the vertex count is not a multiple of 3";
@@ -183,9 +186,7 @@ Bounds Collider::bounds() const {
             }
             break;
         }
-        case ShapeDesc::Kind::sphere:
-            grow(c, d.radius * std::max({s.x, s.y, s.z}));
-            break;
+        case ShapeDesc::Kind::sphere: grow(c, d.radius * std::max({s.x, s.y, s.z})); break;
         case ShapeDesc::Kind::capsule: {
             float r, h;
             scaled_capsule(d, s, r, h);
@@ -213,7 +214,8 @@ Vec3 Collider::closest_point(Vec3 p) const {
         case ShapeDesc::Kind::box: {
             Vec3 h = scale(d.size, s) * 0.5f;
             Vec3 local = q.inverse() * (p - c);
-            local = {clamp(local.x, -h.x, h.x), clamp(local.y, -h.y, h.y), clamp(local.z, -h.z, h.z)};
+            local = {clamp(local.x, -h.x, h.x), clamp(local.y, -h.y, h.y),
+                     clamp(local.z, -h.z, h.z)};
             return c + q * local;
         }
         case ShapeDesc::Kind::sphere: {

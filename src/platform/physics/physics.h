@@ -40,10 +40,10 @@ struct Bounds {
 struct ShapeDesc {
     enum class Kind { box, sphere, capsule, mesh } kind = Kind::box;
     Vec3 center;
-    Vec3 size{1, 1, 1};  // box
-    float radius = 0.5f;  // sphere, capsule
-    float height = 2;     // capsule, end to end
-    int direction = 1;    // capsule axis: 0 x, 1 y, 2 z
+    Vec3 size{1, 1, 1};                           // box
+    float radius = 0.5f;                          // sphere, capsule
+    float height = 2;                             // capsule, end to end
+    int direction = 1;                            // capsule axis: 0 x, 1 y, 2 z
     const std::vector<Vec3>* vertices = nullptr;  // mesh, three per triangle unless indexed
     const std::vector<int>* indices = nullptr;
 };
@@ -175,15 +175,20 @@ private:
     BodyRecord* record_ = nullptr;
     Vec3 force_;
     Vec3 torque_;
-    Vec3 impulse_;          // waiting until the body is built
+    Vec3 impulse_;  // waiting until the body is built
     Vec3 angular_impulse_;
-    Vec3 velocity_;         // last known, or set before the body is built
+    Vec3 velocity_;  // last known, or set before the body is built
     Vec3 angular_velocity_;
     bool velocity_set_ = false;
 };
 
 // Which sides of the capsule touched something during a move.
-enum CollisionFlags : int { collided_none = 0, collided_sides = 1, collided_above = 2, collided_below = 4 };
+enum CollisionFlags : int {
+    collided_none = 0,
+    collided_sides = 1,
+    collided_above = 2,
+    collided_below = 4
+};
 
 // An upright capsule moved only by `move`: it slides along colliders, climbs steps up to
 // `step_offset` and slopes up to `slope_limit` degrees, and stops at everything else. Rigid

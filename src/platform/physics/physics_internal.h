@@ -212,13 +212,15 @@ struct PhysicsImpl {
     std::vector<int> child_scratch;
     std::vector<Component*> component_scratch;
 
-    // When set, every capsule query a character controller makes is written here (a benchmark
-    // replays them on bare Bullet).
-    struct ControllerQuery {
-        bool sweep;  // a sweep from `from` to `to`; otherwise a contact test at `from`
+    // When set, every query the layer asks of Bullet is written here (a benchmark replays them on
+    // bare Bullet): a character controller's capsule sweeps from `from` to `to` and contact tests
+    // at `from`, ray casts from `from` to `to`, sphere overlaps of `radius` at `from`.
+    struct TracedQuery {
+        enum class Kind { capsule_sweep, capsule_contacts, ray, sphere } kind;
         Vec3 from, to;
+        float radius = 0;
     };
-    std::vector<ControllerQuery>* controller_trace = nullptr;
+    std::vector<TracedQuery>* query_trace = nullptr;
 
     // Reused query shapes.
     btSphereShape query_sphere{1};

@@ -33,7 +33,8 @@ struct NearestRay : btCollisionWorld::RayResultCallback {
     NearestRay(const PhysicsImpl& i, uint32_t m, QueryTriggers t) : impl(i), mask(m), triggers(t) {}
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return may_contain_wanted(static_cast<const btCollisionObject*>(proxy->m_clientObject), mask, triggers);
+        return may_contain_wanted(static_cast<const btCollisionObject*>(proxy->m_clientObject),
+                                  mask, triggers);
     }
 
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
@@ -44,8 +45,9 @@ struct NearestRay : btCollisionWorld::RayResultCallback {
         if (!wanted(c, mask, triggers)) return m_closestHitFraction;
         m_closestHitFraction = r.m_hitFraction;
         m_collisionObject = r.m_collisionObject;
-        normal = normal_in_world ? r.m_hitNormalLocal
-                                 : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        normal = normal_in_world
+                     ? r.m_hitNormalLocal
+                     : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         collider = c;
         return r.m_hitFraction;
     }
@@ -94,7 +96,8 @@ bool ray_sphere(const btVector3& o, const btVector3& d, float r, float& t, btVec
     return true;
 }
 
-bool ray_capsule(const btVector3& o, const btVector3& d, int up, float r, float half, float& t, btVector3& n) {
+bool ray_capsule(const btVector3& o, const btVector3& d, int up, float r, float half, float& t,
+                 btVector3& n) {
     // Inside: no hit.
     btVector3 core(0, 0, 0);
     core[up] = std::clamp(o[up], -half, half);
@@ -145,7 +148,11 @@ struct RayWalk : btBroadphaseRayCallback {
     btVector3 from, to;
 
     RayWalk(NearestRay& n, const btVector3& a, const btVector3& b)
-        : nearest(n), from_tf(btQuaternion::getIdentity(), a), to_tf(btQuaternion::getIdentity(), b), from(a), to(b) {
+        : nearest(n),
+          from_tf(btQuaternion::getIdentity(), a),
+          to_tf(btQuaternion::getIdentity(), b),
+          from(a),
+          to(b) {
         btVector3 dir = (b - a).normalized();
         for (int i = 0; i < 3; ++i) {
             m_rayDirectionInverse[i] = dir[i] == 0 ? BT_LARGE_FLOAT : 1.0f / dir[i];
@@ -164,7 +171,8 @@ struct RayWalk : btBroadphaseRayCallback {
         bool primitive = type == BOX_SHAPE_PROXYTYPE || type == SPHERE_SHAPE_PROXYTYPE ||
                          type == CAPSULE_SHAPE_PROXYTYPE;
         if (!tag->collider || !primitive) {
-            btCollisionWorld::rayTestSingle(from_tf, to_tf, o, shape, o->getWorldTransform(), nearest);
+            btCollisionWorld::rayTestSingle(from_tf, to_tf, o, shape, o->getWorldTransform(),
+                                            nearest);
             return true;
         }
         const btTransform& tf = o->getWorldTransform();
@@ -175,12 +183,14 @@ struct RayWalk : btBroadphaseRayCallback {
         btVector3 n;
         bool hit = false;
         if (type == BOX_SHAPE_PROXYTYPE) {
-            hit = ray_box(lo, ld, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), t, n);
+            hit = ray_box(lo, ld, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(),
+                          t, n);
         } else if (type == SPHERE_SHAPE_PROXYTYPE) {
             hit = ray_sphere(lo, ld, static_cast<const btSphereShape*>(shape)->getRadius(), t, n);
         } else {
             auto* capsule = static_cast<const btCapsuleShape*>(shape);
-            hit = ray_capsule(lo, ld, capsule->getUpAxis(), capsule->getRadius(), capsule->getHalfHeight(), t, n);
+            hit = ray_capsule(lo, ld, capsule->getUpAxis(), capsule->getRadius(),
+                              capsule->getHalfHeight(), t, n);
         }
         if (hit && t < nearest.m_closestHitFraction) {
             nearest.m_closestHitFraction = t;
@@ -203,14 +213,17 @@ struct SphereContacts : btCollisionWorld::ContactResultCallback {
         : impl(i), probe(p), mask(m), triggers(t) {}
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return may_contain_wanted(static_cast<const btCollisionObject*>(proxy->m_clientObject), mask, triggers);
+        return may_contain_wanted(static_cast<const btCollisionObject*>(proxy->m_clientObject),
+                                  mask, triggers);
     }
 
-    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
-                             const btCollisionObjectWrapper* w1, int, int index1) override {
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int,
+                             int index0, const btCollisionObjectWrapper* w1, int,
+                             int index1) override {
         if (cp.getDistance() > 1e-4f) return 0;
         bool probe_first = w0->getCollisionObject() == probe;
-        const btCollisionObject* other = probe_first ? w1->getCollisionObject() : w0->getCollisionObject();
+        const btCollisionObject* other =
+            probe_first ? w1->getCollisionObject() : w0->getCollisionObject();
         Collider* c = impl.collider_of(other, probe_first ? index1 : index0);
         if (wanted(c, mask, triggers)) found.push_back(c);
         return 0;
@@ -230,6 +243,9 @@ bool PhysicsSystem::raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float 
     I.sync_if_needed();
     btVector3 from = to_bt(origin);
     btVector3 to = to_bt(origin + dir * reach);
+    if (I.query_trace)
+        I.query_trace->push_back(
+            {PhysicsImpl::TracedQuery::Kind::ray, origin, origin + dir * reach});
     NearestRay ray(I, layer_mask, triggers);
     RayWalk walk(ray, from, to);
     I.broadphase.rayTest(from, to, walk);
@@ -247,6 +263,8 @@ std::vector<Collider*> PhysicsSystem::overlap_sphere(Vec3 centre, float radius, 
     if (!finite(centre) || !(radius >= 0) || !std::isfinite(radius)) return {};
     PhysicsImpl& I = *impl_;
     I.sync_if_needed();
+    if (I.query_trace)
+        I.query_trace->push_back({PhysicsImpl::TracedQuery::Kind::sphere, centre, centre, radius});
     I.query_sphere.setUnscaledRadius(std::max(radius, 1e-4f));
     I.query_object.setWorldTransform(btTransform(btQuaternion::getIdentity(), to_bt(centre)));
     SphereContacts contacts(I, &I.query_object, layer_mask, triggers);

@@ -713,10 +713,11 @@ void PhysicsImpl::write_back_bodies() {
     for (const auto& rec : bodies) {
         BodyRecord& b = *rec;
         if (!b.body || !b.in_world || b.kinematic || b.refused) continue;
+        // Asleep, it neither moved nor changed speed in this step.
+        if (!b.body->isActive()) continue;
         Rigidbody& rb = *b.rigidbody;
         rb.velocity_ = from_bt(b.body->getLinearVelocity());
         rb.angular_velocity_ = from_bt(b.body->getAngularVelocity());
-        if (!b.body->isActive()) continue;
         const btTransform& tf = b.body->getWorldTransform();
         Entity& o = rb.entity();
         o.set_position_and_rotation(from_bt(tf.getOrigin()), from_bt(tf.getRotation()));
@@ -873,6 +874,13 @@ void PhysicsImpl::deliver_collisions() {
         bool moving =
             (ra && !ra->isStaticOrKinematicObject()) || (rb && !rb->isStaticOrKinematicObject());
         if (!moving) continue;
+        // Both asleep (or static): nothing between them changed in this step.
+        if (!oa->isActive() && !ob->isActive()) {
+            SequencePair key = ordered(sequence_of(oa), sequence_of(ob));
+            if (std::binary_search(touching.begin(), touching.end(), key))
+                touching_now.push_back(key);
+            continue;
+        }
         contact_scratch.clear();
         int child_a = -1, child_b = -1;
         for (int k = 0; k < m->getNumContacts(); ++k) {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/physics/physics.h"
 #include "platform/core/world.h"
+#include "platform/physics/physics.h"
 
 namespace engine {
 

@@ -83,8 +83,8 @@ void Rigidbody::add_force_at_position(Vec3 force, Vec3 position, ForceMode mode)
     add_torque(cross(arm, force), mode);
 }
 
-void Rigidbody::add_explosion_force(float strength, Vec3 centre, float radius, float upwards_modifier,
-                                    ForceMode mode) {
+void Rigidbody::add_explosion_force(float strength, Vec3 centre, float radius,
+                                    float upwards_modifier, ForceMode mode) {
     if (!std::isfinite(strength) || !std::isfinite(radius) || !std::isfinite(upwards_modifier) ||
         !finite(centre)) {
         world().log().error("Rigidbody on \"" + entity().path() +

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "platform/render/render_scene.h"
 #include "platform/core/world.h"
+#include "platform/render/render_scene.h"
 
 namespace engine {
 
@@ -48,6 +48,15 @@ CullBox MeshRenderer::world_bounds() const {
                        std::fabs(ax.y) + std::fabs(ay.y) + std::fabs(az.y),
                        std::fabs(ax.z) + std::fabs(ay.z) + std::fabs(az.z)};
     return {o.transform_point(local.center), world_extents};
+}
+
+const CullBox& MeshRenderer::cached_world_bounds() const {
+    if (!bounds_valid_ || bounds_mesh_ != mesh) {
+        bounds_ = world_bounds();
+        bounds_mesh_ = mesh;
+        bounds_valid_ = true;
+    }
+    return bounds_;
 }
 
 void MeshRenderer::on_enable() {

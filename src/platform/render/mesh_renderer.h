@@ -5,8 +5,8 @@
 #include <map>
 #include <string>
 
-#include "platform/render/mesh.h"
 #include "platform/core/object.h"
+#include "platform/render/mesh.h"
 
 namespace engine {
 
@@ -33,12 +33,19 @@ public:
 
     // World-space axis-aligned box around the mesh.
     CullBox world_bounds() const;
+    // The same box, kept until its object moves (the render scene is told through its move
+    // list) or the mesh changes.
+    const CullBox& cached_world_bounds() const;
+    void forget_bounds() { bounds_valid_ = false; }
 
     void on_enable() override;
     void on_disable() override;
 
 private:
     bool visible_ = false;
+    mutable CullBox bounds_;
+    mutable Primitive bounds_mesh_ = Primitive::box;
+    mutable bool bounds_valid_ = false;
     std::map<std::string, float> floats_;
     std::map<std::string, Color> colors_;
 };

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/render/camera.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_emitter.h"
-#include "platform/render/camera.h"
 #include "platform/render/render_settings.h"
 
 namespace engine {
@@ -34,7 +34,16 @@ bool Frustum::intersects(const CullBox& box) const {
     return true;
 }
 
-void RenderScene::remove_renderer(MeshRenderer& r) { std::erase(renderers_, &r); }
+void RenderScene::add_renderer(MeshRenderer& r) {
+    if (move_list_ < 0) move_list_ = r.world().open_move_list();
+    renderers_.push_back(&r);
+    r.forget_bounds();
+    r.entity().watch_moves(move_list_, true);
+}
+
+void RenderScene::remove_renderer(MeshRenderer& r) {
+    if (std::erase(renderers_, &r) > 0) r.entity().watch_moves(move_list_, false);
+}
 
 void RenderScene::remove_emitter(ParticleEmitter& e) { std::erase(emitters_, &e); }
 
@@ -93,6 +102,11 @@ void RenderScene::add_particles(CameraView& view, const CameraEntry& entry) cons
 }
 
 void RenderScene::update(World& world) {
+    world.take_moves(move_list_, [](Entity& e) {
+        for (const auto& c : e.components()) {
+            if (auto* r = dynamic_cast<MeshRenderer*>(c.get())) r->forget_bounds();
+        }
+    });
     collect_cameras_and_light(world);
     frame_.views.clear();
     frame_.time = static_cast<float>(world.time());
@@ -103,7 +117,7 @@ void RenderScene::update(World& world) {
         if (collect_) frame_.views.push_back(std::move(view));
     }
     for (MeshRenderer* r : renderers_) {
-        CullBox bounds = r->world_bounds();
+        const CullBox& bounds = r->cached_world_bounds();
         int layer = r->entity().layer();
         bool visible = false;
         for (size_t i = 0; i < cameras_.size(); ++i) {

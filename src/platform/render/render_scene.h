@@ -79,7 +79,7 @@ public:
     void update(World& world);
     const FrameDrawList& frame() const { return frame_; }
 
-    void add_renderer(MeshRenderer& r) { renderers_.push_back(&r); }
+    void add_renderer(MeshRenderer& r);
     void remove_renderer(MeshRenderer& r);
     void add_emitter(ParticleEmitter& e) { emitters_.push_back(&e); }
     void remove_emitter(ParticleEmitter& e);
@@ -96,6 +96,8 @@ private:
 
     float aspect_ = 16.0f / 9.0f;
     bool collect_ = false;
+    // The world's move list for the renderers' objects: their cached bounds go stale.
+    int move_list_ = -1;
     std::vector<MeshRenderer*> renderers_;
     std::vector<ParticleEmitter*> emitters_;
     std::vector<CameraEntry> cameras_;

@@ -3,8 +3,10 @@
 // is not.
 #include <gtest/gtest.h>
 
-#include "platform/render/mesh_renderer.h"
+#include <functional>
+
 #include "platform/render/camera.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/render/render_settings.h"
 #include "support/test_world.h"
 
@@ -109,6 +111,64 @@ TEST_F(Visibility, ARendererCreatedLaterJoinsAndADestroyedOneLeaves) {
     world->step();
     world->step();  // must not touch the destroyed renderer
     EXPECT_TRUE(box->is_visible());
+}
+
+// Bounds are kept between frames: a move of the box's parent, of the box itself or a change of its
+// scale or mesh must still reach the flag.
+TEST(VisibilityCache, FollowsEveryMoveAboveTheRenderer) {
+    auto world = testing_support::quiet_world();
+    world->load_scene_now("render_fixture");
+    engine::Entity* holder = world->create_object("Holder");
+    engine::Entity* shown = world->create_object("Shown", holder);
+    auto* r = shown->add_component<MeshRenderer>();
+    shown->set_local_position({0, 1, 10});  // ahead of the camera
+    world->step();
+    ASSERT_TRUE(r->is_visible());
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool visible;
+    };
+    const Step steps[] = {
+        {"parent moved to the side",
+         [&] {
+             holder->set_position({40, 0, 0});
+         },
+         false},
+        {"parent moved back",
+         [&] {
+             holder->set_position({0, 0, 0});
+         },
+         true},
+        {"parent turned away",
+         [&] {
+             holder->set_euler_angles({0, 180, 0});
+         },
+         false},
+        {"box put under the world root ahead", [&] { shown->set_parent(nullptr); }, false},
+        {"box placed ahead",
+         [&] {
+             shown->set_position({0, 1, 10});
+         },
+         true},
+        {"box shrunk to a point far to the side",
+         [&] {
+             shown->set_local_scale({0.001f, 0.001f, 0.001f});
+             shown->set_position({12, 1, 10});
+         },
+         false},
+        {"box grown where it stands",
+         [&] {
+             shown->set_local_scale({8, 8, 8});
+         },
+         true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.change();
+        world->step();
+        EXPECT_EQ(r->is_visible(), s.visible);
+    }
 }
 
 }  // namespace
