@@ -88,7 +88,8 @@ std::string check_header(const dtMeshHeader& h) {
     if (!(h.bmax[0] > h.bmin[0] && h.bmax[2] > h.bmin[2] && h.bmax[1] >= h.bmin[1]))
         return "empty bounds";
     for (int i = 0; i < 3; ++i) {
-        if (h.bmax[i] - h.bmin[i] > 1e6f) return "bounds too wide";
+        if (!(std::fabs(h.bmin[i]) < 1e6f && std::fabs(h.bmax[i]) < 1e6f))
+            return "bounds too far out";
     }
     if (!std::isfinite(h.walkableHeight) || !std::isfinite(h.walkableRadius) ||
         !std::isfinite(h.walkableClimb) || h.walkableClimb < 0)
@@ -103,11 +104,18 @@ std::string check_header(const dtMeshHeader& h) {
 std::string check_polygons(const dtMeshHeader& h, const float* verts, const dtPoly* polys,
                            const dtPolyDetail* details, const float* detail_verts,
                            const unsigned char* detail_tris) {
-    for (int i = 0; i < h.vertCount * 3; ++i) {
-        if (!std::isfinite(verts[i])) return "a vertex that is not a number";
+    // Corners within the tile's bounds keep every distance Detour works out finite.
+    auto inside = [&h](const float* v) {
+        for (int k = 0; k < 3; ++k) {
+            if (!(v[k] >= h.bmin[k] - 1 && v[k] <= h.bmax[k] + 1)) return false;
+        }
+        return true;
+    };
+    for (int i = 0; i < h.vertCount; ++i) {
+        if (!inside(verts + i * 3)) return "a vertex outside the bounds";
     }
-    for (int i = 0; i < h.detailVertCount * 3; ++i) {
-        if (!std::isfinite(detail_verts[i])) return "a detail vertex that is not a number";
+    for (int i = 0; i < h.detailVertCount; ++i) {
+        if (!inside(detail_verts + i * 3)) return "a detail vertex outside the bounds";
     }
     for (int i = 0; i < h.polyCount; ++i) {
         const dtPoly& p = polys[i];
@@ -123,12 +131,17 @@ std::string check_polygons(const dtMeshHeader& h, const float* verts, const dtPo
         if (uint64_t{d.vertBase} + d.vertCount > static_cast<uint64_t>(h.detailVertCount) ||
             uint64_t{d.triBase} + d.triCount > static_cast<uint64_t>(h.detailTriCount))
             return "height detail out of range";
+        // Detour finds the nearest point of a polygon along the detail edges flagged as its
+        // outline, and reads through a null pointer when there is none.
+        bool outline = false;
         for (int t = 0; t < d.triCount; ++t) {
             const unsigned char* tri = &detail_tris[(size_t{d.triBase} + t) * 4];
             for (int k = 0; k < 3; ++k) {
                 if (tri[k] >= p.vertCount + d.vertCount) return "a detail corner out of range";
+                if ((tri[3] >> (k * 2)) & DT_DETAIL_EDGE_BOUNDARY) outline = true;
             }
         }
+        if (!outline) return "a polygon without outline edges";
     }
     return {};
 }

@@ -36,6 +36,11 @@ constexpr int max_corners = 256;
 const float* raw(const Vec3& v) { return &v.x; }
 Vec3 vec(const float* p) { return {p[0], p[1], p[2]}; }
 bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+// Detour squares distances in floats: a point farther out than this would make them infinite,
+// and its nearest-point search then reads through a null pointer. Nothing in a scene lies there.
+bool within_reach(Vec3 v) {
+    return std::fabs(v.x) < 1e6f && std::fabs(v.y) < 1e6f && std::fabs(v.z) < 1e6f;
+}
 
 std::string point_text(Vec3 p) {
     char text[96];
@@ -303,7 +308,7 @@ void NavSystem::settle(NavAgentRecord& r) {
 bool NavSystem::nearest(Vec3 p, Vec3 half_extents, const dtQueryFilter& filter, dtPolyRef& ref,
                         Vec3& point) const {
     ref = 0;
-    if (!query_ || !finite(p)) return false;
+    if (!query_ || !within_reach(p)) return false;
     float found[3];
     if (dtStatusFailed(query_->findNearestPoly(raw(p), raw(half_extents), &filter, &ref, found)) ||
         !ref)
