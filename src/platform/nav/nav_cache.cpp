@@ -4,8 +4,10 @@
 #include <recastnavigation/DetourAlloc.h>
 #include <recastnavigation/DetourCommon.h>
 #include <recastnavigation/DetourNavMesh.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -259,8 +261,11 @@ std::string write_nav_cache_file(const fs::path& file, const std::vector<unsigne
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
     if (ec) return "cannot make the folder: " + ec.message();
+    // A temporary name of this writer's own, so that two games building the same mesh at once
+    // never write into one file.
+    static std::atomic<unsigned> writes{0};
     fs::path temp = file;
-    temp += ".tmp";
+    temp += "." + std::to_string(::getpid()) + "." + std::to_string(writes.fetch_add(1)) + ".tmp";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()),

@@ -538,7 +538,8 @@ bool NavSystem::path(Vec3 from, Vec3 to, NavPath& out, uint32_t area_mask) {
     if (!nearest(from, destination_reach, filter, start, a) ||
         !nearest(to, destination_reach, filter, end, b))
         return false;
-    std::vector<dtPolyRef> polys(max_path_polygons);
+    std::vector<dtPolyRef>& polys = path_polys_;
+    polys.resize(max_path_polygons);
     int count = 0;
     if (dtStatusFailed(query_->findPath(start, end, raw(a), raw(b), &filter, polys.data(), &count,
                                         max_path_polygons)) ||
@@ -552,7 +553,8 @@ bool NavSystem::path(Vec3 from, Vec3 to, NavPath& out, uint32_t area_mask) {
             return false;
         b = vec(closest);
     }
-    std::vector<float> points(max_corners * 3);
+    std::vector<float>& points = path_points_;
+    points.resize(max_corners * 3);
     int corners = 0;
     if (dtStatusFailed(query_->findStraightPath(raw(a), raw(b), polys.data(), count, points.data(),
                                                 nullptr, nullptr, &corners, max_corners, 0)))

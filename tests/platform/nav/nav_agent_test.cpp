@@ -201,3 +201,23 @@ TEST(NavAgent, SceneFixtureWalksAroundItsWall) {
     EXPECT_GT(widest, 5.2f);
     EXPECT_LT(horizontal_distance(a->entity().position(), {0, 0, 5}), 0.2f);
 }
+
+TEST(NavAgent, ManyAgentsAllFindTheirPlaceAndTheFirstKeepsItsPath) {
+    auto w = open_floor();
+    NavAgent* first = agent(*w, "First", {-8, 0, -8});
+    w->step();
+    ASSERT_TRUE(first->set_destination({8, 0, -8}));
+    w->step();
+    ASSERT_TRUE(first->has_path());
+    // More agents than the crowd first makes room for, standing clear of the first one's way.
+    std::vector<NavAgent*> crowd;
+    for (int i = 0; i < 80; ++i)
+        crowd.push_back(
+            agent(*w, "A" + std::to_string(i),
+                  {-6 + static_cast<float>(i % 10) * 1.4f, 0, static_cast<float>(i / 10) * 1.2f}));
+    w->step();
+    for (NavAgent* a : crowd) EXPECT_TRUE(a->is_on_nav_mesh()) << a->entity().name();
+    EXPECT_TRUE(first->has_path() || first->path_pending());
+    EXPECT_TRUE(step_until(*w, 60 * 30, [&] { return first->remaining_distance() <= 0; }))
+        << first->remaining_distance();
+}
