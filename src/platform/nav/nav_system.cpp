@@ -5,6 +5,7 @@
 #include <recastnavigation/DetourCommon.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
