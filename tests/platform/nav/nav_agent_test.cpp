@@ -221,3 +221,28 @@ TEST(NavAgent, ManyAgentsAllFindTheirPlaceAndTheFirstKeepsItsPath) {
     EXPECT_TRUE(step_until(*w, 60 * 30, [&] { return first->remaining_distance() <= 0; }))
         << first->remaining_distance();
 }
+
+TEST(NavAgent, OffsetPositionAndRotationFieldsShapeWhatItWrites) {
+    auto w = open_floor();
+    NavAgent* raised = agent(*w, "Raised", {-6, 1, -3});
+    raised->base_offset = 1;
+    NavAgent* still = agent(*w, "Still", {-6, 0, 3});
+    still->update_position = false;
+    NavAgent* fixed = agent(*w, "Fixed", {-6, 0, 0});
+    fixed->update_rotation = false;
+    w->step();
+    for (NavAgent* a : {raised, still, fixed})
+        ASSERT_TRUE(a->set_destination(a->entity().position() + Vec3{12, 0, 0}));
+    w->step_frames(60);
+    // The origin rides base_offset above the mesh; the agent turned to face +x, where it walks.
+    EXPECT_NEAR(raised->entity().position().y, 1, 0.12f);
+    EXPECT_GT(raised->entity().position().x, -4);
+    EXPECT_GT(raised->entity().forward().x, 0.95f);
+    // Without position updates the object stays, while the agent itself walks on.
+    EXPECT_NEAR(still->entity().position().x, -6, 1e-4f);
+    EXPECT_GT(still->velocity().x, 1);
+    EXPECT_LT(still->remaining_distance(), 11);
+    // Without rotation updates it moves but keeps facing +z.
+    EXPECT_GT(fixed->entity().position().x, -4);
+    EXPECT_NEAR(fixed->entity().forward().z, 1, 1e-4f);
+}
