@@ -22,7 +22,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint32_t cache_magic = 0x434e4853;  // "SHNC"
+// The file: a 40-byte header of little-endian fields, then the tile as Detour lays it out.
+//   0  magic "SHNC"            4  nav_cache_format_version   8  DT_NAVMESH_VERSION
+//  12  0 (reserved)           16  hash of geometry and settings (8 bytes)
+//  24  tile size (8 bytes)    32  FNV-1a checksum of the tile (8 bytes)
+constexpr uint32_t cache_magic = 0x434e4853;
 constexpr size_t header_size = 40;
 // No count in a tile this service builds comes near this; a larger one is a broken file.
 constexpr int max_count = 1 << 22;

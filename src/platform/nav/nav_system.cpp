@@ -31,6 +31,7 @@ constexpr float arrive_tolerance = 0.05f;
 // planning a new path.
 constexpr float retarget_distance = 1;
 constexpr int first_crowd_capacity = 64;
+constexpr float max_crowd_step = 1.0f / 30;
 constexpr int max_path_polygons = 2048;
 constexpr int max_corners = 256;
 
@@ -442,7 +443,10 @@ void NavSystem::sample_input(World& world) {
             crowd_->updateAgentParameters(r->crowd, &p);
         }
     }
-    crowd_->update(dt, nullptr);
+    // A long frame (a hitch, a slow device) is walked in steps no longer than a thirtieth of a
+    // second, so that agents neither tunnel past corners nor overshoot their ends.
+    int steps = std::clamp(static_cast<int>(std::ceil(dt / max_crowd_step)), 1, 8);
+    for (int i = 0; i < steps; ++i) crowd_->update(dt / static_cast<float>(steps), nullptr);
     for (auto& r : agents_) {
         if (r->crowd < 0) continue;
         after_step(*r);

@@ -246,3 +246,25 @@ TEST(NavAgent, OffsetPositionAndRotationFieldsShapeWhatItWrites) {
     EXPECT_GT(fixed->entity().position().x, -4);
     EXPECT_NEAR(fixed->entity().forward().z, 1, 1e-4f);
 }
+
+TEST(NavAgent, LongFramesStillGoAroundAndEndAtTheDestination) {
+    auto w = quiet_world();
+    floor(*w);
+    static_box(*w, "Wall", {0, 1.5f, 0}, {10, 3, 1});
+    NavAgent* a = agent(*w, "Walker", {0, 0, -3});
+    a->speed = 8;
+    build_mesh(*w);
+    w->step();
+    ASSERT_TRUE(a->set_destination({0, 0, 3}));
+    // Half a second a frame: the walk still bends round the wall's end, never through it.
+    float widest = 0;
+    for (int i = 0; i < 40 && a->remaining_distance() > 0; ++i) {
+        w->step(0.5f);
+        Vec3 p = a->entity().position();
+        widest = std::max(widest, std::fabs(p.x));
+        EXPECT_FALSE(std::fabs(p.x) < 5 && std::fabs(p.z) < 0.5f) << p.x << " " << p.z;
+    }
+    EXPECT_GT(widest, 5);
+    EXPECT_EQ(a->remaining_distance(), 0);
+    EXPECT_LT(horizontal_distance(a->entity().position(), {0, 0, 3}), 0.1f);
+}
