@@ -248,11 +248,12 @@ bool NavSystem::make_crowd(int capacity) {
     for (auto& r : agents_) {
         if (r->crowd >= 0 && crowd_)
             moving.emplace_back(r.get(), vec(crowd_->getAgent(r->crowd)->npos));
-        r->crowd = -1;
     }
     CrowdPtr crowd(dtAllocCrowd());
     float radius = std::max(1.0f, settings_.agent_radius * 2);
+    // Without room for a new crowd the old one goes on as it was.
     if (!crowd || !crowd->init(capacity, radius, mesh_.get())) return false;
+    for (auto& r : agents_) r->crowd = -1;
     crowd_ = std::move(crowd);
     crowd_capacity_ = capacity;
     for (auto& [r, position] : moving) {

@@ -268,3 +268,30 @@ TEST(NavAgent, LongFramesStillGoAroundAndEndAtTheDestination) {
     EXPECT_EQ(a->remaining_distance(), 0);
     EXPECT_LT(horizontal_distance(a->entity().position(), {0, 0, 3}), 0.1f);
 }
+
+TEST(NavAgent, StoppedKeepsItsPathAndSlowsToAStand) {
+    auto w = open_floor();
+    NavAgent* a = agent(*w, "Walker", {-6, 0, 0});
+    w->step();
+    ASSERT_TRUE(a->set_destination({6, 0, 0}));
+    w->step_frames(30);
+    ASSERT_GT(a->velocity().x, 1);
+    a->set_stopped(true);
+    EXPECT_TRUE(a->is_stopped());
+    ASSERT_TRUE(step_until(*w, 120, [&] { return a->velocity().x == 0; }));
+    Vec3 halt = a->entity().position();
+    w->step_frames(10);
+    EXPECT_EQ(a->entity().position(), halt);
+    EXPECT_TRUE(a->has_path());
+    EXPECT_GT(a->remaining_distance(), 1);
+    a->set_stopped(false);
+    EXPECT_TRUE(step_until(*w, 60 * 10, [&] { return a->remaining_distance() <= 0; }));
+    // Dropping the path: no path, no distance known, and it comes to rest.
+    ASSERT_TRUE(a->set_destination({-6, 0, 0}));
+    w->step_frames(30);
+    a->reset_path();
+    EXPECT_FALSE(a->has_path());
+    EXPECT_EQ(a->path_status(), engine::NavPathStatus::invalid);
+    EXPECT_EQ(a->remaining_distance(), std::numeric_limits<float>::infinity());
+    EXPECT_TRUE(step_until(*w, 120, [&] { return a->velocity().x == 0 && a->velocity().z == 0; }));
+}
