@@ -205,6 +205,7 @@ std::string decode_nav_cache(const unsigned char* bytes, size_t size, uint64_t e
 
 std::string check_nav_tile(const unsigned char* bytes, size_t size) {
     if (size < sizeof(dtMeshHeader)) return "shorter than a tile header";
+    if (size > nav_cache_max_bytes) return "larger than any cache file";
     // An aligned copy: the sections are read in place as Detour will read them.
     std::vector<uint32_t> aligned((size + 3) / 4);
     std::memcpy(aligned.data(), bytes, size);

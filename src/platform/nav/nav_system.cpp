@@ -537,7 +537,9 @@ bool NavSystem::sample(Vec3 source, NavMeshHit& hit, float max_distance, uint32_
 
 bool NavSystem::path(Vec3 from, Vec3 to, NavPath& out, uint32_t area_mask) {
     wait();
-    out = NavPath{};
+    // The caller's corner list keeps its room, so a path asked for every frame allocates nothing.
+    out.corners.clear();
+    out.status = NavPathStatus::invalid;
     dtQueryFilter filter = filter_for(area_mask);
     dtPolyRef start = 0, end = 0;
     Vec3 a, b;
