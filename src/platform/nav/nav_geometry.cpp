@@ -101,19 +101,10 @@ void write_capsule(ShapeWriter& w, Vec3 centre, float radius, float straight, in
 }
 
 void write_mesh(ShapeWriter& w, const ShapeDesc& d, Vec3 centre, Vec3 s) {
-    const auto& v = *d.vertices;
-    auto add = [&](Vec3 a, Vec3 b, Vec3 c) {
+    for_each_triangle(d, [&](Vec3 a, Vec3 b, Vec3 c) {
         w.surface(w.vertex(centre + scale(a, s)), w.vertex(centre + scale(b, s)),
                   w.vertex(centre + scale(c, s)));
-    };
-    if (d.indices && !d.indices->empty()) {
-        const auto& idx = *d.indices;
-        for (size_t i = 0; i + 2 < idx.size(); i += 3)
-            add(v[static_cast<size_t>(idx[i])], v[static_cast<size_t>(idx[i + 1])],
-                v[static_cast<size_t>(idx[i + 2])]);
-    } else {
-        for (size_t i = 0; i + 2 < v.size(); i += 3) add(v[i], v[i + 1], v[i + 2]);
-    }
+    });
 }
 
 Vec3 abs_scale(const Entity& o) {
@@ -135,14 +126,8 @@ void write_collider(NavGeometry& out, const Collider& c) {
             write_capsule(w, centre, d.radius * std::max({s.x, s.y, s.z}), 0, 1);
             break;
         case ShapeDesc::Kind::capsule: {
-            int a = d.direction;
-            float radial = a == 0   ? std::max(s.y, s.z)
-                           : a == 2 ? std::max(s.x, s.y)
-                                    : std::max(s.x, s.z);
-            float axial = a == 0 ? s.x : a == 2 ? s.z : s.y;
-            float r = d.radius * radial;
-            float h = std::max(d.height * axial, 2 * r);
-            write_capsule(w, centre, r, h - 2 * r, a);
+            auto [r, h] = scaled_capsule(d, s);
+            write_capsule(w, centre, r, h - 2 * r, d.direction);
             break;
         }
         case ShapeDesc::Kind::mesh: write_mesh(w, d, centre, s); return;

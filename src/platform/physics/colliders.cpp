@@ -76,19 +76,6 @@ Vec3 closest_on_triangle(Vec3 p, Vec3 a, Vec3 b, Vec3 c) {
     return a + ab * (vb * denom) + ac * (vc * denom);
 }
 
-template <class F>
-void for_each_triangle(const ShapeDesc& d, F&& visit) {
-    const auto& v = *d.vertices;
-    if (d.indices && !d.indices->empty()) {
-        const auto& idx = *d.indices;
-        for (size_t i = 0; i + 2 < idx.size(); i += 3)
-            visit(v[static_cast<size_t>(idx[i])], v[static_cast<size_t>(idx[i + 1])],
-                  v[static_cast<size_t>(idx[i + 2])]);
-    } else {
-        for (size_t i = 0; i + 2 < v.size(); i += 3) visit(v[i], v[i + 1], v[i + 2]);
-    }
-}
-
 }  // namespace
 
 // ---- the base -----------------------------------------------------------------------------
@@ -100,6 +87,14 @@ Collider::~Collider() {
 void Collider::on_enable() {
     system_ = &physics_of(world());
     system_->add_collider(*this);
+}
+
+ScaledCapsule scaled_capsule(const ShapeDesc& d, Vec3 s) {
+    int a = d.direction;
+    float radial = a == 0 ? std::max(s.y, s.z) : a == 2 ? std::max(s.x, s.y) : std::max(s.x, s.z);
+    float axial = a == 0 ? s.x : a == 2 ? s.z : s.y;
+    float r = d.radius * radial;
+    return {r, std::max(d.height * axial, 2 * r)};
 }
 
 void Collider::refresh_shape() {

@@ -48,6 +48,29 @@ struct ShapeDesc {
     const std::vector<int>* indices = nullptr;
 };
 
+// Each triangle of a mesh description (indexed, or three vertices each), unscaled.
+template <class F>
+void for_each_triangle(const ShapeDesc& d, F&& triangle) {
+    if (!d.vertices) return;
+    const auto& v = *d.vertices;
+    if (d.indices && !d.indices->empty()) {
+        const auto& idx = *d.indices;
+        for (size_t i = 0; i + 2 < idx.size(); i += 3)
+            triangle(v[static_cast<size_t>(idx[i])], v[static_cast<size_t>(idx[i + 1])],
+                     v[static_cast<size_t>(idx[i + 2])]);
+    } else {
+        for (size_t i = 0; i + 2 < v.size(); i += 3) triangle(v[i], v[i + 1], v[i + 2]);
+    }
+}
+
+// A capsule description's radius and end-to-end height at a scale: the radius takes the larger
+// scale across its axis, the height the scale along it, and it is never shorter than its width.
+struct ScaledCapsule {
+    float radius = 0;
+    float height = 0;
+};
+ScaledCapsule scaled_capsule(const ShapeDesc& d, Vec3 scale);
+
 // Base of every collider. Switching it off (component or object) takes it out of the simulation
 // and of every query, and so does a shape that cannot be built (see `shape_problem`) until it
 // can. The layer is its object's layer.

@@ -92,31 +92,17 @@ std::unique_ptr<btCollisionShape> make_shape(const ShapeDesc& d, Vec3 s,
             return std::make_unique<btSphereShape>(d.radius * std::max({s.x, s.y, s.z}));
         case ShapeDesc::Kind::capsule: {
             int a = d.direction;
-            float radial = a == 0   ? std::max(s.y, s.z)
-                           : a == 2 ? std::max(s.x, s.y)
-                                    : std::max(s.x, s.z);
-            float axial = a == 0 ? s.x : a == 2 ? s.z : s.y;
-            float r = d.radius * radial;
-            float h = std::max(d.height * axial, 2 * r);
+            auto [r, h] = scaled_capsule(d, s);
             if (a == 0) return std::make_unique<btCapsuleShapeX>(r, h - 2 * r);
             if (a == 2) return std::make_unique<btCapsuleShapeZ>(r, h - 2 * r);
             return std::make_unique<btCapsuleShape>(r, h - 2 * r);
         }
         case ShapeDesc::Kind::mesh: {
             mesh = std::make_unique<btTriangleMesh>();
-            const auto& v = *d.vertices;
-            auto add = [&](Vec3 a, Vec3 b, Vec3 c) {
+            for_each_triangle(d, [&](Vec3 a, Vec3 b, Vec3 c) {
                 mesh->addTriangle(to_bt(scale(a, s)), to_bt(scale(b, s)), to_bt(scale(c, s)),
                                   false);
-            };
-            if (d.indices && !d.indices->empty()) {
-                const auto& idx = *d.indices;
-                for (size_t i = 0; i + 2 < idx.size(); i += 3)
-                    add(v[static_cast<size_t>(idx[i])], v[static_cast<size_t>(idx[i + 1])],
-                        v[static_cast<size_t>(idx[i + 2])]);
-            } else {
-                for (size_t i = 0; i + 2 < v.size(); i += 3) add(v[i], v[i + 1], v[i + 2]);
-            }
+            });
             if (mesh->getNumTriangles() == 0) {
                 problem = "the mesh has no triangles";
                 return nullptr;
