@@ -84,14 +84,16 @@ struct AiWorld {
 };
 
 // One object "Monster" at the origin with an agent whose fields are `agent_fields` (JSON
-// members without the braces), and a "Player" tagged object `player_z` units ahead.
+// members without the braces) and the components `components` (JSON entries after a comma),
+// and a "Player" tagged object `player_z` units ahead; `more_objects` follows after a comma.
 inline std::string monster_scene(const std::string& agent_fields, float player_z = 10,
-                                 const std::string& more_objects = "") {
+                                 const std::string& more_objects = "",
+                                 const std::string& components = "") {
     return R"({"objects": [
         {"name": "Player", "tag": "Player", "position": [0, 0, )" +
            std::to_string(player_z) + R"(]},
         {"name": "Monster", "components": [{"class": "AIAgent", "fields": {)" +
-           agent_fields + R"(}}]})" + more_objects + "]}";
+           agent_fields + "}}" + components + "]}" + more_objects + "]}";
 }
 
 }  // namespace ai_testing
