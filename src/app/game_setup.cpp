@@ -9,6 +9,7 @@
 #include "platform/anim/install.h"
 #include "platform/audio/install.h"
 #include "platform/kit/install.h"
+#include "platform/nav/install.h"
 #include "platform/physics/install.h"
 #include "platform/render/install.h"
 #include "platform/ui/install.h"
@@ -39,9 +40,9 @@ std::filesystem::path default_content_dir() {
 }
 
 std::vector<std::function<void(engine::World&)>> game_services() {
-    return {engine::physics::install, engine::ui::install,   engine::render::install,
-            engine::audio::install,   engine::anim::install, engine::kit::install,
-            engine::ai::install};
+    return {engine::physics::install, engine::nav::install,   engine::ui::install,
+            engine::render::install,  engine::audio::install, engine::anim::install,
+            engine::kit::install,     engine::ai::install};
 }
 
 std::unique_ptr<engine::World> make_world(engine::WorldOptions options) {

@@ -1,0 +1,75 @@
+// The agent component: its scene fields, and its calls forwarded to the navigation service.
+#include "platform/nav/nav_agent.h"
+
+#include "platform/nav/nav_system.h"
+
+namespace engine {
+
+void NavAgent::describe(ClassBuilder<NavAgent>& b) {
+    b.field("speed", &NavAgent::speed)
+        .field("angular_speed", &NavAgent::angular_speed)
+        .field("acceleration", &NavAgent::acceleration)
+        .field("stopping_distance", &NavAgent::stopping_distance)
+        .field("radius", &NavAgent::radius)
+        .field("height", &NavAgent::height)
+        .field("base_offset", &NavAgent::base_offset)
+        .field("auto_braking", &NavAgent::auto_braking)
+        .field("update_position", &NavAgent::update_position)
+        .field("update_rotation", &NavAgent::update_rotation);
+}
+
+NavAgent::~NavAgent() {
+    if (record_) record_->system->remove_agent(record_);
+}
+
+void NavAgent::on_enable() { record_ = nav_system(world()).add_agent(*this); }
+
+void NavAgent::on_disable() {
+    if (record_) record_->system->remove_agent(record_);
+    record_ = nullptr;
+}
+
+bool NavAgent::set_destination(Vec3 target) {
+    return record_ && record_->system->set_destination(*record_, target);
+}
+
+Vec3 NavAgent::destination() const {
+    if (record_) record_->system->settle(*record_);
+    return record_ && record_->has_destination ? record_->target : entity().position();
+}
+
+void NavAgent::reset_path() {
+    if (record_) record_->system->reset_path(*record_);
+}
+
+bool NavAgent::is_stopped() const { return record_ && record_->stopped; }
+
+void NavAgent::set_stopped(bool stopped) {
+    if (record_) record_->system->set_stopped(*record_, stopped);
+}
+
+bool NavAgent::warp(Vec3 position) { return record_ && record_->system->warp(*record_, position); }
+
+// Each reading first lets a mesh in the making arrive and a new agent find its place, so the
+// answers never depend on which frame the worker finished in.
+#define NAV_READ(expr, fallback)       \
+    if (!record_) return fallback;     \
+    record_->system->settle(*record_); \
+    return expr
+
+Vec3 NavAgent::velocity() const { NAV_READ(record_->velocity, Vec3{}); }
+float NavAgent::remaining_distance() const {
+    NAV_READ(record_->remaining, std::numeric_limits<float>::infinity());
+}
+bool NavAgent::path_pending() const { NAV_READ(record_->request_pending, false); }
+bool NavAgent::has_path() const { NAV_READ(record_->has_path, false); }
+NavPathStatus NavAgent::path_status() const { NAV_READ(record_->status, NavPathStatus::invalid); }
+bool NavAgent::is_on_nav_mesh() const { NAV_READ(record_->crowd >= 0, false); }
+const std::vector<Vec3>& NavAgent::path_corners() const {
+    static const std::vector<Vec3> none;
+    NAV_READ(record_->corners, none);
+}
+
+#undef NAV_READ
+
+}  // namespace engine
