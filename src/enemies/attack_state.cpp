@@ -41,7 +41,7 @@ void AttackState::Init(engine::ai::AIAgent& fsm) {
     engine::ai::AIState* before = fsm.previous_state();
     if (inheritPreviousStateMovement && before)
         fsm.move_towards(before->next_movement_point(fsm), movementSpeed, rotationSpeed);
-    else fsm.stand_still(rotationSpeed);
+    else fsm.stand_still();
     attackAnimation = fsm.animation();
     animationLength = 1;
     if (engine::Animation* a = attackAnimation.get()) {

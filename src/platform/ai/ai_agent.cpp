@@ -198,8 +198,11 @@ void AIAgent::move_towards(const Entity& target, float movement_speed, float rot
     move_towards(target.position(), movement_speed, rotation_speed);
 }
 
-void AIAgent::stand_still(float rotation_speed) {
-    move_towards(entity().position(), 0, rotation_speed);
+// Standing still leaves the turn to the state's rotation target or its nearest target.
+void AIAgent::stand_still() {
+    last_order_frame_ = world().frame_count();
+    if (nav_) motion::halt(*nav_);
+    facing_set_ = false;
 }
 
 void AIAgent::turn_towards(Entity* target, float rotation_speed) {

@@ -73,7 +73,8 @@ public:
     // Movement through the navigation agent. A movement speed of 0 turns the agent in place.
     void move_towards(Vec3 point, float movement_speed, float rotation_speed);
     void move_towards(const Entity& target, float movement_speed, float rotation_speed);
-    void stand_still(float rotation_speed);
+    // Stops; the state's rotation target or nearest target still turns it.
+    void stand_still();
     // Keeps turning towards `target` while the current state lasts.
     void turn_towards(Entity* target, float rotation_speed);
     // The nearest live target by straight-line distance, or null.

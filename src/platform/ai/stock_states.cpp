@@ -31,7 +31,7 @@ void IdleState::describe(ClassBuilder<IdleState>& b) {
     b.field("rotatesTowardTarget", &IdleState::rotatesTowardTarget);
 }
 
-void IdleState::act(AIAgent& agent) { agent.stand_still(rotationSpeed); }
+void IdleState::act(AIAgent& agent) { agent.stand_still(); }
 
 // ---- patrol ----------------------------------------------------------------------------------
 
@@ -78,7 +78,7 @@ void PatrolState::enter(AIAgent& agent) {
 void PatrolState::act(AIAgent& agent) {
     Entity* point = current_point();
     if (!point) {
-        agent.stand_still(rotationSpeed);
+        agent.stand_still();
         return;
     }
     if (flat_distance(agent.entity().position(), point->position()) <= arriveDistance) {
@@ -101,7 +101,7 @@ void SeekState::describe(ClassBuilder<SeekState>& b) { describe_common(b); }
 void SeekState::act(AIAgent& agent) {
     if (Entity* target = agent.nearest(targets))
         agent.move_towards(*target, movementSpeed, rotationSpeed);
-    else agent.stand_still(rotationSpeed);
+    else agent.stand_still();
 }
 
 Vec3 SeekState::next_movement_point(AIAgent& agent) {
@@ -126,7 +126,7 @@ bool GotHitState::accepts_hit(const AIAgent& agent) const {
 }
 
 void GotHitState::act(AIAgent& agent) {
-    agent.stand_still(rotationSpeed);
+    agent.stand_still();
     if (agent.time_in_state() >= duration) return_to_previous(agent, *this);
 }
 
@@ -138,7 +138,7 @@ void DeadState::describe(ClassBuilder<DeadState>& b) {
 }
 
 void DeadState::enter(AIAgent& agent) {
-    agent.stand_still(0);
+    agent.stand_still();
     agent.play_state_sound();
     if (removeAfter > 0) agent.world().destroy(&agent.entity(), removeAfter);
 }
@@ -165,7 +165,7 @@ void CallForHelpState::enter(AIAgent& agent) {
     }
 }
 
-void CallForHelpState::act(AIAgent& agent) { agent.stand_still(rotationSpeed); }
+void CallForHelpState::act(AIAgent& agent) { agent.stand_still(); }
 
 // ---- reload ----------------------------------------------------------------------------------
 
@@ -175,7 +175,7 @@ void ReloadState::describe(ClassBuilder<ReloadState>& b) {
 }
 
 void ReloadState::act(AIAgent& agent) {
-    agent.stand_still(rotationSpeed);
+    agent.stand_still();
     if (agent.time_in_state() < reloadTime) return;
     if (nextState.empty() || !agent.change_state(nextState)) return_to_previous(agent, *this);
 }
@@ -225,10 +225,10 @@ void ShootState::describe(ClassBuilder<ShootState>& b) {
         .field("launchHeight", &ShootState::launchHeight);
 }
 
-void ShootState::enter(AIAgent& agent) { agent.stand_still(rotationSpeed); }
+void ShootState::enter(AIAgent& agent) { agent.stand_still(); }
 
 void ShootState::act_cooled(AIAgent& agent) {
-    agent.stand_still(rotationSpeed);
+    agent.stand_still();
     Entity* target = agent.nearest(targets);
     if (!target || !projectile) return;
     Vec3 muzzle = agent.entity().position() + Vec3::up() * launchHeight;
