@@ -1,14 +1,17 @@
 // The enemies subsystem's component classes, states and triggers, one line each.
 #include "enemies/enemy_classes.h"
 
+#include "enemies/alarm.h"
+#include "enemies/astar_rich_ai_character_controller.h"
 #include "enemies/attack_state.h"
-#include "enemies/companions.h"
+#include "enemies/character_mover.h"
 #include "enemies/example_attack_component.h"
 #include "enemies/example_got_hit_component.h"
 #include "enemies/healing_state.h"
 #include "enemies/is_on_jammed_trigger.h"
 #include "enemies/patrol_setup.h"
 #include "enemies/player_stats.h"
+#include "enemies/shooter.h"
 #include "platform/core/world.h"
 
 namespace enemies {

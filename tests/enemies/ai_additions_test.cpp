@@ -1,7 +1,7 @@
 // The game's other additions to the AI package: the stuck trigger's scheduled checks, the patrol
 // route handed over by SetPatrolPoints, every agent's finders refreshed by
 // CachePlayerTagsOnAwake, and the alarm of a monster calling for help.
-#include "enemies/companions.h"
+#include "enemies/alarm.h"
 #include "enemies/is_on_jammed_trigger.h"
 #include "enemies/patrol_setup.h"
 #include "platform/ai/ai_test_world.h"

@@ -83,7 +83,8 @@ TEST(AiSceneData, BadEntriesAreRefusedNamingTheFileTheObjectAndTheReason) {
 }
 
 TEST(AiSceneData, AnUnknownStateClassInASceneFileIsOneErrorLineAndPlayGoesOn) {
-    AiWorld w;
+    // The broken scene lives apart, so that every scene of the fixtures folder loads.
+    AiWorld w("ai_broken");
     w.load("ai_arena");
     w.world->step();
     w.world->log().clear();

@@ -9,6 +9,7 @@
 
 #include "platform/ai/ai_agent.h"
 #include "platform/core/json_text.h"
+#include "support/fixture_setup.h"
 #include "support/test_world.h"
 
 namespace ai_testing {
@@ -51,10 +52,20 @@ public:
     }
 };
 
-struct AiWorld {
-    std::unique_ptr<engine::World> world = testing_support::quiet_world();
+// A quiet world over the fixtures, with `extra_content` laid on top when given.
+inline std::unique_ptr<engine::World> make_ai_world(const std::string& extra_content) {
+    if (extra_content.empty()) return testing_support::quiet_world();
+    engine::WorldOptions options;
+    options.echo_log = false;
+    options.overlay_dirs.push_back(testing_support::fixture_content_dir() / "fixtures" /
+                                   extra_content);
+    return app::make_world(options);
+}
 
-    AiWorld() {
+struct AiWorld {
+    std::unique_ptr<engine::World> world;
+
+    explicit AiWorld(const std::string& extra_content = "") : world(make_ai_world(extra_content)) {
         auto& classes = engine::ai::ai_classes(*world);
         classes.add_state<ProbeState>("Probe");
         classes.add_trigger<ProbeTrigger>("ProbeTrigger");

@@ -1,9 +1,9 @@
-// The small companions' steps.
-#include "enemies/companions.h"
+// Shooter's shot.
+#include "enemies/shooter.h"
 
-#include "platform/ai/messages.h"
 #include "platform/ai/projectile.h"
 #include "platform/core/world.h"
+#include "platform/physics/physics.h"
 #include "platform/render/camera.h"
 #include "platform/render/mesh_renderer.h"
 
@@ -34,37 +34,6 @@ void Shooter::update() {
     ball->set_local_scale(ball->local_scale() * 0.25f);
     body->add_force(direction * 1500.0f);
     ball->set_tag(std::string(shot_tag));
-}
-
-void CharacterMover::describe(engine::ClassBuilder<CharacterMover>& b) {
-    b.field("gravity", &CharacterMover::gravity)
-        .own("moveDirection", &CharacterMover::moveDirection)
-        .own("controller", &CharacterMover::controller);
-}
-
-void CharacterMover::start() {
-    controller = entity().find_component<engine::CharacterController>();
-}
-
-void CharacterMover::update() {
-    float dt = world().delta_time();
-    moveDirection.y -= gravity * dt;
-    if (controller) controller->move(moveDirection * dt);
-}
-
-void Alarm::describe(engine::ClassBuilder<Alarm>& b) {
-    b.field("alarmSound", &Alarm::alarmSound)
-        .handler(engine::ai::message::get_help, &Alarm::OnGetHelp);
-}
-
-void Alarm::OnGetHelp() {
-    if (auto* source = entity().find_component<engine::AudioSource>())
-        source->play_once(alarmSound);
-}
-
-void AstarRichAICharacterController::describe(
-    engine::ClassBuilder<AstarRichAICharacterController>& b) {
-    b.field("target", &AstarRichAICharacterController::target);
 }
 
 }  // namespace enemies
