@@ -38,7 +38,8 @@ void AIAgent::describe(ClassBuilder<AIAgent>& b) {
         .field("globalTriggers", &AIAgent::globalTriggers)
         .field("initialState", &AIAgent::initialState)
         .field("animationEntries", &AIAgent::animationEntries)
-        .handler(message::next_patrol_point, &AIAgent::GetNextPatrolPoint);
+        .handler(message::next_patrol_point, &AIAgent::GetNextPatrolPoint)
+        .handler("ChangeState", &AIAgent::ChangeState);
 }
 
 void AIAgent::awake() {

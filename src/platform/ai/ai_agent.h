@@ -99,6 +99,8 @@ public:
 
     // "GetNextPatrolPoint": the patrol states head for their next point.
     void GetNextPatrolPoint();
+    // The change of state by name as a handler, for scenarios and scene bindings.
+    void ChangeState(std::string name) { change_state(name); }
 
 private:
     struct Scheduled {
