@@ -3,7 +3,7 @@
 
 #include "enemies/state_names.h"
 #include "platform/ai/messages.h"
-#include "platform/ai/motion/nav_motion.h"
+#include "platform/ai/nav_motion.h"
 #include "platform/core/world.h"
 #include "platform/nav/nav_agent.h"
 

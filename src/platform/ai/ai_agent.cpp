@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "platform/ai/messages.h"
-#include "platform/ai/motion/nav_motion.h"
+#include "platform/ai/nav_motion.h"
 #include "platform/ai/stock_states.h"
 #include "platform/anim/animation.h"
 #include "platform/audio/audio_source.h"

@@ -1,5 +1,5 @@
 // Movement orders on the navigation service's agent.
-#include "platform/ai/motion/nav_motion.h"
+#include "platform/ai/nav_motion.h"
 
 #include "platform/nav/nav_agent.h"
 

@@ -1,5 +1,5 @@
-// The agent's movement orders to its navigation agent, kept in one place so that the package
-// builds with or without the navigation service.
+// What the AI package asks of the navigation agent: movement orders, arrival and the report of
+// its path and motion, in one place.
 #pragma once
 
 #include "platform/core/math.h"
