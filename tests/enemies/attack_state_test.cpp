@@ -119,6 +119,19 @@ TEST(AttackState, OffScreenTheAttackKeepsThePaceOfItsNamedClip) {
     }
 }
 
+TEST(AttackState, WithoutATargetTheBlowsStillComeAndAMissingReceiverIsReported) {
+    AttackWorld w(R"("attackPoint": 0.5, "targetTags": ["Nobody"])");
+    w.seconds(2.2f);
+    ASSERT_EQ(w.recorder->blows.size(), 2u);
+    for (const auto& b : w.recorder->blows) EXPECT_FALSE(b.has_target);
+
+    AttackWorld bad(R"("attackPoint": 0.5)");
+    bad.attack->methodName = "Bite";  // the recorder has no such handler
+    bad.seconds(2.2f);
+    EXPECT_TRUE(bad.recorder->blows.empty());
+    EXPECT_EQ(bad.errors_containing("Bite"), 2);
+}
+
 TEST(ExampleAttackComponent, MeleeBlowsHitThePlayerAndUtokDropsTwoSecondsAfterEachMonstersBlow) {
     AiWorld w;
     w.load_text(monster_scene(R"("states": [{"class": "Idle"}])", 5,
