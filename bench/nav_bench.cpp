@@ -6,15 +6,14 @@
 #include <recastnavigation/DetourCommon.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/game_setup.h"
+#include "baseline_ratio.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/nav/nav_build.h"
 #include "platform/nav/nav_cache.h"
@@ -25,25 +24,10 @@
 namespace {
 
 using namespace engine;
-using Clock = std::chrono::steady_clock;
 
-std::map<std::string, double>& ours_seconds() {
-    static std::map<std::string, double> table;
-    return table;
-}
-
-template <class F>
-double timed_loop(benchmark::State& state, F&& body) {
-    auto start = Clock::now();
-    for (auto _ : state) body();
-    double total = std::chrono::duration<double>(Clock::now() - start).count();
-    return total / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-}
-
-void report_ratio(benchmark::State& state, const std::string& key, double raw) {
-    auto it = ours_seconds().find(key);
-    if (it != ours_seconds().end() && raw > 0) state.counters["ratio"] = it->second / raw;
-}
+using baseline::record_ours;
+using baseline::report_ratio;
+using baseline::timed_loop;
 
 std::filesystem::path bench_cache_folder() {
     return std::filesystem::temp_directory_path() /
@@ -89,10 +73,10 @@ std::vector<Vec3> places(World& w, int n) {
 
 void BM_NavBuildYard(benchmark::State& state) {
     auto w = yard({});
-    ours_seconds()["build"] = timed_loop(state, [&] {
-        rebuild_nav_mesh(*w);
-        wait_for_nav_mesh(*w);
-    });
+    record_ours("nav_build", timed_loop(state, [&] {
+                    rebuild_nav_mesh(*w);
+                    wait_for_nav_mesh(*w);
+                }));
     state.counters["polygons"] = nav_mesh_info(*w).polygons;
 }
 BENCHMARK(BM_NavBuildYard)->Unit(benchmark::kMillisecond);
@@ -107,17 +91,17 @@ void BM_NavBuildYardRaw(benchmark::State& state) {
         NavMeshPtr mesh = make_nav_mesh(built.tile, problem);
         benchmark::DoNotOptimize(mesh);
     });
-    report_ratio(state, "build", raw);
+    report_ratio(state, "nav_build", raw);
 }
 BENCHMARK(BM_NavBuildYardRaw)->Unit(benchmark::kMillisecond);
 
 void BM_NavLoadYardFromCache(benchmark::State& state) {
     auto folder = bench_cache_folder();
     auto w = yard(folder);
-    ours_seconds()["cache"] = timed_loop(state, [&] {
-        rebuild_nav_mesh(*w);
-        wait_for_nav_mesh(*w);
-    });
+    record_ours("nav_cache", timed_loop(state, [&] {
+                    rebuild_nav_mesh(*w);
+                    wait_for_nav_mesh(*w);
+                }));
     if (!nav_mesh_info(*w).from_cache) state.SkipWithError("the cache was not read");
     std::filesystem::remove_all(folder);
 }
@@ -138,7 +122,7 @@ void BM_NavLoadYardFromCacheRaw(benchmark::State& state) {
         mesh->init(data, size, DT_TILE_FREE_DATA);
         benchmark::DoNotOptimize(mesh);
     });
-    report_ratio(state, "cache", raw);
+    report_ratio(state, "nav_cache", raw);
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_NavLoadYardFromCacheRaw)->Unit(benchmark::kMicrosecond);
@@ -148,11 +132,12 @@ void BM_NavPathYard(benchmark::State& state) {
     auto ends = places(*w, 256);
     size_t i = 0;
     NavPath path;
-    ours_seconds()["path"] = timed_loop(state, [&] {
-        calculate_nav_path(*w, ends[i % ends.size()], ends[(i + 1) % ends.size()], path);
-        ++i;
-        benchmark::DoNotOptimize(path);
-    });
+    record_ours("nav_path", timed_loop(state, [&] {
+                    calculate_nav_path(*w, ends[i % ends.size()], ends[(i + 1) % ends.size()],
+                                       path);
+                    ++i;
+                    benchmark::DoNotOptimize(path);
+                }));
 }
 BENCHMARK(BM_NavPathYard);
 
@@ -183,7 +168,7 @@ void BM_NavPathYardRaw(benchmark::State& state) {
                                 256);
         benchmark::DoNotOptimize(nc);
     });
-    report_ratio(state, "path", raw);
+    report_ratio(state, "nav_path", raw);
 }
 BENCHMARK(BM_NavPathYardRaw);
 
@@ -200,12 +185,13 @@ void BM_NavEightAgentsFrame(benchmark::State& state) {
     }
     w->step();
     size_t next = 8;
-    ours_seconds()["agents"] = timed_loop(state, [&] {
-        for (NavAgent* a : agents) {
-            if (a->remaining_distance() < 1) a->set_destination(ends[next++ % ends.size()]);
-        }
-        w->step();
-    });
+    record_ours("nav_agents", timed_loop(state, [&] {
+                    for (NavAgent* a : agents) {
+                        if (a->remaining_distance() < 1)
+                            a->set_destination(ends[next++ % ends.size()]);
+                    }
+                    w->step();
+                }));
 }
 BENCHMARK(BM_NavEightAgentsFrame);
 
@@ -248,7 +234,7 @@ void BM_NavEightAgentsFrameRaw(benchmark::State& state) {
         }
         crowd->update(1.0f / 60, nullptr);
     });
-    report_ratio(state, "agents", raw);
+    report_ratio(state, "nav_agents", raw);
 }
 BENCHMARK(BM_NavEightAgentsFrameRaw);
 

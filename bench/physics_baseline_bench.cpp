@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/game_setup.h"
+#include "baseline_ratio.h"
 #include "bench_worlds.h"
 // Bullet, and our layer's shape builder and collider pose, so that both worlds hold the same
 // volumes.
@@ -21,26 +22,9 @@ namespace {
 using namespace engine;
 using Clock = std::chrono::steady_clock;
 
-// Per-iteration wall time of the last run of each case through our layer, for the raw line.
-std::map<std::string, double>& ours_seconds() {
-    static std::map<std::string, double> table;
-    return table;
-}
-
-template <class F>
-double timed_loop(benchmark::State& state, F&& body) {
-    auto start = Clock::now();
-    for (auto _ : state) body();
-    double total = std::chrono::duration<double>(Clock::now() - start).count();
-    return total / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-}
-
-void record_ours(const std::string& key, double seconds) { ours_seconds()[key] = seconds; }
-
-void report_ratio(benchmark::State& state, const std::string& key, double raw) {
-    auto it = ours_seconds().find(key);
-    if (it != ours_seconds().end() && raw > 0) state.counters["ratio"] = it->second / raw;
-}
+using baseline::record_ours;
+using baseline::report_ratio;
+using baseline::timed_loop;
 
 std::string case_key(const char* name, int64_t n) {
     return std::string(name) + "/" + std::to_string(n);

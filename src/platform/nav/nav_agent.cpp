@@ -50,26 +50,51 @@ void NavAgent::set_stopped(bool stopped) {
 
 bool NavAgent::warp(Vec3 position) { return record_ && record_->system->warp(*record_, position); }
 
-// Each reading first lets a mesh in the making arrive and a new agent find its place, so the
-// answers never depend on which frame the worker finished in.
-#define NAV_READ(expr, fallback)       \
-    if (!record_) return fallback;     \
-    record_->system->settle(*record_); \
-    return expr
+namespace {
 
-Vec3 NavAgent::velocity() const { NAV_READ(record_->velocity, Vec3{}); }
-float NavAgent::remaining_distance() const {
-    NAV_READ(record_->remaining, std::numeric_limits<float>::infinity());
+// Each reading first lets a mesh in the making arrive and a new agent find its place, so the
+// answers never depend on which frame the worker finished in. Null for a switched-off agent.
+const NavAgentRecord* settled(NavAgentRecord* record) {
+    if (record) record->system->settle(*record);
+    return record;
 }
-bool NavAgent::path_pending() const { NAV_READ(record_->request_pending, false); }
-bool NavAgent::has_path() const { NAV_READ(record_->has_path, false); }
-NavPathStatus NavAgent::path_status() const { NAV_READ(record_->status, NavPathStatus::invalid); }
-bool NavAgent::is_on_nav_mesh() const { NAV_READ(record_->crowd >= 0, false); }
+
+}  // namespace
+
+Vec3 NavAgent::velocity() const {
+    const NavAgentRecord* r = settled(record_);
+    return r ? r->velocity : Vec3{};
+}
+
+float NavAgent::remaining_distance() const {
+    const NavAgentRecord* r = settled(record_);
+    return r ? r->remaining : std::numeric_limits<float>::infinity();
+}
+
+bool NavAgent::path_pending() const {
+    const NavAgentRecord* r = settled(record_);
+    return r && r->request_pending;
+}
+
+bool NavAgent::has_path() const {
+    const NavAgentRecord* r = settled(record_);
+    return r && r->has_path;
+}
+
+NavPathStatus NavAgent::path_status() const {
+    const NavAgentRecord* r = settled(record_);
+    return r ? r->status : NavPathStatus::invalid;
+}
+
+bool NavAgent::is_on_nav_mesh() const {
+    const NavAgentRecord* r = settled(record_);
+    return r && r->crowd >= 0;
+}
+
 const std::vector<Vec3>& NavAgent::path_corners() const {
     static const std::vector<Vec3> none;
-    NAV_READ(record_->corners, none);
+    const NavAgentRecord* r = settled(record_);
+    return r ? r->corners : none;
 }
-
-#undef NAV_READ
 
 }  // namespace engine

@@ -50,7 +50,8 @@ public:
     float radius = 0.5f;          // for avoidance between agents
     float height = 2;
     float base_offset = 0;        // height of the object's origin above the mesh surface
-    bool auto_braking = true;     // slows down before the destination
+    bool auto_braking = true;     // slows down before the destination (the crowd always does,
+                                  // over its last two radii; off is kept as scene data)
     bool update_position = true;  // the agent writes its object's position
     bool update_rotation = true;  // the agent turns its object towards its motion
 

@@ -7,6 +7,7 @@
 #include <recastnavigation/DetourNavMeshBuilder.h>
 #include <recastnavigation/Recast.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -60,6 +61,67 @@ rcConfig make_config(const NavGeometry& g, const NavBuildSettings& s) {
     return c;
 }
 
+// Fills the inside of a convex solid with unwalkable spans, column by column: rasterised
+// triangles alone leave a hollow shell, and the floor inside a box would stay walkable under its
+// lid. Where the column meets the solid is found from the faces' planes: inside is below every
+// upward face and above every downward one.
+void fill_solid(rcContext& ctx, rcHeightfield& hf, const NavGeometry& g,
+                const NavGeometry::Solid& solid, int merge_threshold) {
+    struct Plane {
+        float nx, ny, nz, d;  // inside where n . p <= d
+    };
+    std::vector<Plane> planes;
+    float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+    for (int t = solid.first_triangle; t < solid.first_triangle + solid.triangle_count; ++t) {
+        const float* v[3];
+        for (int k = 0; k < 3; ++k) {
+            v[k] =
+                &g.vertices[static_cast<size_t>(g.triangles[static_cast<size_t>(t) * 3 + k]) * 3];
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = std::min(lo[a], v[k][a]);
+                hi[a] = std::max(hi[a], v[k][a]);
+            }
+        }
+        float e0[3], e1[3], n[3];
+        rcVsub(e0, v[1], v[0]);
+        rcVsub(e1, v[2], v[0]);
+        rcVcross(n, e0, e1);
+        float len = std::sqrt(rcVdot(n, n));
+        if (len < 1e-9f) continue;  // a sliver at a pole
+        planes.push_back({n[0] / len, n[1] / len, n[2] / len, rcVdot(n, v[0]) / len});
+    }
+    const float cs = hf.cs, ch = hf.ch;
+    int x0 = std::max(0, static_cast<int>(std::floor((lo[0] - hf.bmin[0]) / cs)));
+    int x1 = std::min(hf.width - 1, static_cast<int>(std::floor((hi[0] - hf.bmin[0]) / cs)));
+    int z0 = std::max(0, static_cast<int>(std::floor((lo[2] - hf.bmin[2]) / cs)));
+    int z1 = std::min(hf.height - 1, static_cast<int>(std::floor((hi[2] - hf.bmin[2]) / cs)));
+    for (int z = z0; z <= z1; ++z) {
+        for (int x = x0; x <= x1; ++x) {
+            float px = hf.bmin[0] + (static_cast<float>(x) + 0.5f) * cs;
+            float pz = hf.bmin[2] + (static_cast<float>(z) + 0.5f) * cs;
+            float bottom = lo[1], top = hi[1];
+            for (const Plane& p : planes) {
+                float rest = p.d - p.nx * px - p.nz * pz;
+                if (std::fabs(p.ny) < 1e-6f) {
+                    if (rest < 0) bottom = top + 1;  // the column passes beside the solid
+                } else if (p.ny > 0) {
+                    top = std::min(top, rest / p.ny);
+                } else {
+                    bottom = std::max(bottom, rest / p.ny);
+                }
+            }
+            if (!(bottom < top)) continue;
+            int smin = static_cast<int>(std::floor((bottom - hf.bmin[1]) / ch));
+            int smax = static_cast<int>(std::floor((top - hf.bmin[1]) / ch));
+            smin = std::clamp(smin, 0, RC_SPAN_MAX_HEIGHT - 1);
+            smax = std::clamp(smax, smin + 1, RC_SPAN_MAX_HEIGHT);
+            // The solid's own top face keeps its walkable flag when the spans merge.
+            rcAddSpan(&ctx, hf, x, z, static_cast<unsigned short>(smin),
+                      static_cast<unsigned short>(smax), RC_NULL_AREA, merge_threshold);
+        }
+    }
+}
+
 std::string failed(BuildContext& ctx, const char* step) {
     std::string why = std::string(step) + " failed";
     if (!ctx.last_error.empty()) why += ": " + ctx.last_error;
@@ -96,6 +158,7 @@ NavBuildResult build_nav_tile(const NavGeometry& g, const NavBuildSettings& s) {
         result.problem = failed(ctx, "rasterising");
         return result;
     }
+    for (const auto& part : g.solids) fill_solid(ctx, *solid, g, part, cfg.walkableClimb);
     // Steps up to the climb height stay walkable; ledges and spans without headroom do not.
     rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
     rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);

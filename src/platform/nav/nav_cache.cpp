@@ -4,8 +4,10 @@
 #include <recastnavigation/DetourAlloc.h>
 #include <recastnavigation/DetourCommon.h>
 #include <recastnavigation/DetourNavMesh.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -20,7 +22,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint32_t cache_magic = 0x434e4853;  // "SHNC"
+// The file: a 40-byte header of little-endian fields, then the tile as Detour lays it out.
+//   0  magic "SHNC"            4  nav_cache_format_version   8  DT_NAVMESH_VERSION
+//  12  0 (reserved)           16  hash of geometry and settings (8 bytes)
+//  24  tile size (8 bytes)    32  FNV-1a checksum of the tile (8 bytes)
+constexpr uint32_t cache_magic = 0x434e4853;
 constexpr size_t header_size = 40;
 // No count in a tile this service builds comes near this; a larger one is a broken file.
 constexpr int max_count = 1 << 22;
@@ -88,7 +94,8 @@ std::string check_header(const dtMeshHeader& h) {
     if (!(h.bmax[0] > h.bmin[0] && h.bmax[2] > h.bmin[2] && h.bmax[1] >= h.bmin[1]))
         return "empty bounds";
     for (int i = 0; i < 3; ++i) {
-        if (h.bmax[i] - h.bmin[i] > 1e6f) return "bounds too wide";
+        if (!(std::fabs(h.bmin[i]) < 1e6f && std::fabs(h.bmax[i]) < 1e6f))
+            return "bounds too far out";
     }
     if (!std::isfinite(h.walkableHeight) || !std::isfinite(h.walkableRadius) ||
         !std::isfinite(h.walkableClimb) || h.walkableClimb < 0)
@@ -103,11 +110,18 @@ std::string check_header(const dtMeshHeader& h) {
 std::string check_polygons(const dtMeshHeader& h, const float* verts, const dtPoly* polys,
                            const dtPolyDetail* details, const float* detail_verts,
                            const unsigned char* detail_tris) {
-    for (int i = 0; i < h.vertCount * 3; ++i) {
-        if (!std::isfinite(verts[i])) return "a vertex that is not a number";
+    // Corners within the tile's bounds keep every distance Detour works out finite.
+    auto inside = [&h](const float* v) {
+        for (int k = 0; k < 3; ++k) {
+            if (!(v[k] >= h.bmin[k] - 1 && v[k] <= h.bmax[k] + 1)) return false;
+        }
+        return true;
+    };
+    for (int i = 0; i < h.vertCount; ++i) {
+        if (!inside(verts + i * 3)) return "a vertex outside the bounds";
     }
-    for (int i = 0; i < h.detailVertCount * 3; ++i) {
-        if (!std::isfinite(detail_verts[i])) return "a detail vertex that is not a number";
+    for (int i = 0; i < h.detailVertCount; ++i) {
+        if (!inside(detail_verts + i * 3)) return "a detail vertex outside the bounds";
     }
     for (int i = 0; i < h.polyCount; ++i) {
         const dtPoly& p = polys[i];
@@ -123,12 +137,17 @@ std::string check_polygons(const dtMeshHeader& h, const float* verts, const dtPo
         if (uint64_t{d.vertBase} + d.vertCount > static_cast<uint64_t>(h.detailVertCount) ||
             uint64_t{d.triBase} + d.triCount > static_cast<uint64_t>(h.detailTriCount))
             return "height detail out of range";
+        // Detour finds the nearest point of a polygon along the detail edges flagged as its
+        // outline, and reads through a null pointer when there is none.
+        bool outline = false;
         for (int t = 0; t < d.triCount; ++t) {
             const unsigned char* tri = &detail_tris[(size_t{d.triBase} + t) * 4];
             for (int k = 0; k < 3; ++k) {
                 if (tri[k] >= p.vertCount + d.vertCount) return "a detail corner out of range";
+                if ((tri[3] >> (k * 2)) & DT_DETAIL_EDGE_BOUNDARY) outline = true;
             }
         }
+        if (!outline) return "a polygon without outline edges";
     }
     return {};
 }
@@ -186,6 +205,7 @@ std::string decode_nav_cache(const unsigned char* bytes, size_t size, uint64_t e
 
 std::string check_nav_tile(const unsigned char* bytes, size_t size) {
     if (size < sizeof(dtMeshHeader)) return "shorter than a tile header";
+    if (size > nav_cache_max_bytes) return "larger than any cache file";
     // An aligned copy: the sections are read in place as Detour will read them.
     std::vector<uint32_t> aligned((size + 3) / 4);
     std::memcpy(aligned.data(), bytes, size);
@@ -246,8 +266,11 @@ std::string write_nav_cache_file(const fs::path& file, const std::vector<unsigne
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
     if (ec) return "cannot make the folder: " + ec.message();
+    // A temporary name of this writer's own, so that two games building the same mesh at once
+    // never write into one file.
+    static std::atomic<unsigned> writes{0};
     fs::path temp = file;
-    temp += ".tmp";
+    temp += "." + std::to_string(::getpid()) + "." + std::to_string(writes.fetch_add(1)) + ".tmp";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()),

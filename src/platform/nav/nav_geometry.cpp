@@ -128,6 +128,7 @@ void write_collider(NavGeometry& out, const Collider& c) {
     Vec3 s = abs_scale(o);
     Vec3 centre = scale(d.center, s);
     ShapeWriter w{out, o.position(), o.rotation(), centre};
+    if (d.kind != ShapeDesc::Kind::mesh) out.solids.push_back({out.triangle_count(), 0});
     switch (d.kind) {
         case ShapeDesc::Kind::box: write_box(w, centre, scale(d.size, s) * 0.5f); break;
         case ShapeDesc::Kind::sphere:
@@ -144,8 +145,9 @@ void write_collider(NavGeometry& out, const Collider& c) {
             write_capsule(w, centre, r, h - 2 * r, a);
             break;
         }
-        case ShapeDesc::Kind::mesh: write_mesh(w, d, centre, s); break;
+        case ShapeDesc::Kind::mesh: write_mesh(w, d, centre, s); return;
     }
+    out.solids.back().triangle_count = out.triangle_count() - out.solids.back().first_triangle;
 }
 
 bool is_static(const Collider& c) {
@@ -190,8 +192,13 @@ uint64_t nav_geometry_hash(const NavGeometry& geometry, const NavBuildSettings& 
     const float values[] = {settings.agent_radius, settings.agent_height, settings.max_climb,
                             settings.max_slope,    settings.cell_size,    settings.cell_height};
     h.bytes(values, sizeof values);
-    uint64_t counts[] = {geometry.vertices.size(), geometry.triangles.size()};
+    uint64_t counts[] = {geometry.vertices.size(), geometry.triangles.size(),
+                         geometry.solids.size()};
     h.bytes(counts, sizeof counts);
+    for (const auto& solid : geometry.solids) {
+        h.item(solid.first_triangle);
+        h.item(solid.triangle_count);
+    }
     h.bytes(geometry.vertices.data(), geometry.vertices.size() * sizeof(float));
     h.bytes(geometry.triangles.data(), geometry.triangles.size() * sizeof(int));
     return h.value;

@@ -14,6 +14,13 @@ class World;
 struct NavGeometry {
     std::vector<float> vertices;  // x, y, z per vertex, world space
     std::vector<int> triangles;   // three vertex indices per triangle
+    // Runs of triangles that close a convex solid (boxes, spheres, capsules): the builder fills
+    // them, so that nothing counts as walkable inside one. Triangle meshes are surfaces only.
+    struct Solid {
+        int first_triangle = 0;
+        int triangle_count = 0;
+    };
+    std::vector<Solid> solids;
     int triangle_count() const { return static_cast<int>(triangles.size() / 3); }
     bool empty() const { return triangles.empty(); }
 };

@@ -5,6 +5,7 @@
 #include <recastnavigation/DetourCommon.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -30,12 +31,18 @@ constexpr float arrive_tolerance = 0.05f;
 // planning a new path.
 constexpr float retarget_distance = 1;
 constexpr int first_crowd_capacity = 64;
+constexpr float max_crowd_step = 1.0f / 30;
 constexpr int max_path_polygons = 2048;
 constexpr int max_corners = 256;
 
 const float* raw(const Vec3& v) { return &v.x; }
 Vec3 vec(const float* p) { return {p[0], p[1], p[2]}; }
 bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+// Detour squares distances in floats: a point farther out than this would make them infinite,
+// and its nearest-point search then reads through a null pointer. Nothing in a scene lies there.
+bool within_reach(Vec3 v) {
+    return std::fabs(v.x) < 1e6f && std::fabs(v.y) < 1e6f && std::fabs(v.z) < 1e6f;
+}
 
 std::string point_text(Vec3 p) {
     char text[96];
@@ -241,11 +248,12 @@ bool NavSystem::make_crowd(int capacity) {
     for (auto& r : agents_) {
         if (r->crowd >= 0 && crowd_)
             moving.emplace_back(r.get(), vec(crowd_->getAgent(r->crowd)->npos));
-        r->crowd = -1;
     }
     CrowdPtr crowd(dtAllocCrowd());
     float radius = std::max(1.0f, settings_.agent_radius * 2);
+    // Without room for a new crowd the old one goes on as it was.
     if (!crowd || !crowd->init(capacity, radius, mesh_.get())) return false;
+    for (auto& r : agents_) r->crowd = -1;
     crowd_ = std::move(crowd);
     crowd_capacity_ = capacity;
     for (auto& [r, position] : moving) {
@@ -303,7 +311,7 @@ void NavSystem::settle(NavAgentRecord& r) {
 bool NavSystem::nearest(Vec3 p, Vec3 half_extents, const dtQueryFilter& filter, dtPolyRef& ref,
                         Vec3& point) const {
     ref = 0;
-    if (!query_ || !finite(p)) return false;
+    if (!query_ || !within_reach(p)) return false;
     float found[3];
     if (dtStatusFailed(query_->findNearestPoly(raw(p), raw(half_extents), &filter, &ref, found)) ||
         !ref)
@@ -436,7 +444,10 @@ void NavSystem::sample_input(World& world) {
             crowd_->updateAgentParameters(r->crowd, &p);
         }
     }
-    crowd_->update(dt, nullptr);
+    // A long frame (a hitch, a slow device) is walked in steps no longer than a thirtieth of a
+    // second, so that agents neither tunnel past corners nor overshoot their ends.
+    int steps = std::clamp(static_cast<int>(std::ceil(dt / max_crowd_step)), 1, 8);
+    for (int i = 0; i < steps; ++i) crowd_->update(dt / static_cast<float>(steps), nullptr);
     for (auto& r : agents_) {
         if (r->crowd < 0) continue;
         after_step(*r);
@@ -526,14 +537,17 @@ bool NavSystem::sample(Vec3 source, NavMeshHit& hit, float max_distance, uint32_
 
 bool NavSystem::path(Vec3 from, Vec3 to, NavPath& out, uint32_t area_mask) {
     wait();
-    out = NavPath{};
+    // The caller's corner list keeps its room, so a path asked for every frame allocates nothing.
+    out.corners.clear();
+    out.status = NavPathStatus::invalid;
     dtQueryFilter filter = filter_for(area_mask);
     dtPolyRef start = 0, end = 0;
     Vec3 a, b;
     if (!nearest(from, destination_reach, filter, start, a) ||
         !nearest(to, destination_reach, filter, end, b))
         return false;
-    std::vector<dtPolyRef> polys(max_path_polygons);
+    std::vector<dtPolyRef>& polys = path_polys_;
+    polys.resize(max_path_polygons);
     int count = 0;
     if (dtStatusFailed(query_->findPath(start, end, raw(a), raw(b), &filter, polys.data(), &count,
                                         max_path_polygons)) ||
@@ -547,7 +561,8 @@ bool NavSystem::path(Vec3 from, Vec3 to, NavPath& out, uint32_t area_mask) {
             return false;
         b = vec(closest);
     }
-    std::vector<float> points(max_corners * 3);
+    std::vector<float>& points = path_points_;
+    points.resize(max_corners * 3);
     int corners = 0;
     if (dtStatusFailed(query_->findStraightPath(raw(a), raw(b), polys.data(), count, points.data(),
                                                 nullptr, nullptr, &corners, max_corners, 0)))

@@ -109,6 +109,9 @@ private:
     bool cache_folder_chosen_ = false;
     bool no_mesh_reported_ = true;
     std::vector<std::unique_ptr<NavAgentRecord>> agents_;
+    // Scratch space of the path query, kept so that a query allocates nothing.
+    std::vector<dtPolyRef> path_polys_;
+    std::vector<float> path_points_;
 };
 
 NavSystem& nav_system(World& world);

@@ -201,3 +201,97 @@ TEST(NavAgent, SceneFixtureWalksAroundItsWall) {
     EXPECT_GT(widest, 5.2f);
     EXPECT_LT(horizontal_distance(a->entity().position(), {0, 0, 5}), 0.2f);
 }
+
+TEST(NavAgent, ManyAgentsAllFindTheirPlaceAndTheFirstKeepsItsPath) {
+    auto w = open_floor();
+    NavAgent* first = agent(*w, "First", {-8, 0, -8});
+    w->step();
+    ASSERT_TRUE(first->set_destination({8, 0, -8}));
+    w->step();
+    ASSERT_TRUE(first->has_path());
+    // More agents than the crowd first makes room for, standing clear of the first one's way.
+    std::vector<NavAgent*> crowd;
+    for (int i = 0; i < 80; ++i)
+        crowd.push_back(
+            agent(*w, "A" + std::to_string(i),
+                  {-6 + static_cast<float>(i % 10) * 1.4f, 0, static_cast<float>(i / 10) * 1.2f}));
+    w->step();
+    for (NavAgent* a : crowd) EXPECT_TRUE(a->is_on_nav_mesh()) << a->entity().name();
+    EXPECT_TRUE(first->has_path() || first->path_pending());
+    EXPECT_TRUE(step_until(*w, 60 * 30, [&] { return first->remaining_distance() <= 0; }))
+        << first->remaining_distance();
+}
+
+TEST(NavAgent, OffsetPositionAndRotationFieldsShapeWhatItWrites) {
+    auto w = open_floor();
+    NavAgent* raised = agent(*w, "Raised", {-6, 1, -3});
+    raised->base_offset = 1;
+    NavAgent* still = agent(*w, "Still", {-6, 0, 3});
+    still->update_position = false;
+    NavAgent* fixed = agent(*w, "Fixed", {-6, 0, 0});
+    fixed->update_rotation = false;
+    w->step();
+    for (NavAgent* a : {raised, still, fixed})
+        ASSERT_TRUE(a->set_destination(a->entity().position() + Vec3{12, 0, 0}));
+    w->step_frames(60);
+    // The origin rides base_offset above the mesh; the agent turned to face +x, where it walks.
+    EXPECT_NEAR(raised->entity().position().y, 1, 0.12f);
+    EXPECT_GT(raised->entity().position().x, -4);
+    EXPECT_GT(raised->entity().forward().x, 0.95f);
+    // Without position updates the object stays, while the agent itself walks on.
+    EXPECT_NEAR(still->entity().position().x, -6, 1e-4f);
+    EXPECT_GT(still->velocity().x, 1);
+    EXPECT_LT(still->remaining_distance(), 11);
+    // Without rotation updates it moves but keeps facing +z.
+    EXPECT_GT(fixed->entity().position().x, -4);
+    EXPECT_NEAR(fixed->entity().forward().z, 1, 1e-4f);
+}
+
+TEST(NavAgent, LongFramesStillGoAroundAndEndAtTheDestination) {
+    auto w = quiet_world();
+    floor(*w);
+    static_box(*w, "Wall", {0, 1.5f, 0}, {10, 3, 1});
+    NavAgent* a = agent(*w, "Walker", {0, 0, -3});
+    a->speed = 8;
+    build_mesh(*w);
+    w->step();
+    ASSERT_TRUE(a->set_destination({0, 0, 3}));
+    // Half a second a frame: the walk still bends round the wall's end, never through it.
+    float widest = 0;
+    for (int i = 0; i < 40 && a->remaining_distance() > 0; ++i) {
+        w->step(0.5f);
+        Vec3 p = a->entity().position();
+        widest = std::max(widest, std::fabs(p.x));
+        EXPECT_FALSE(std::fabs(p.x) < 5 && std::fabs(p.z) < 0.5f) << p.x << " " << p.z;
+    }
+    EXPECT_GT(widest, 5);
+    EXPECT_EQ(a->remaining_distance(), 0);
+    EXPECT_LT(horizontal_distance(a->entity().position(), {0, 0, 3}), 0.1f);
+}
+
+TEST(NavAgent, StoppedKeepsItsPathAndSlowsToAStand) {
+    auto w = open_floor();
+    NavAgent* a = agent(*w, "Walker", {-6, 0, 0});
+    w->step();
+    ASSERT_TRUE(a->set_destination({6, 0, 0}));
+    w->step_frames(30);
+    ASSERT_GT(a->velocity().x, 1);
+    a->set_stopped(true);
+    EXPECT_TRUE(a->is_stopped());
+    ASSERT_TRUE(step_until(*w, 120, [&] { return a->velocity().x == 0; }));
+    Vec3 halt = a->entity().position();
+    w->step_frames(10);
+    EXPECT_EQ(a->entity().position(), halt);
+    EXPECT_TRUE(a->has_path());
+    EXPECT_GT(a->remaining_distance(), 1);
+    a->set_stopped(false);
+    EXPECT_TRUE(step_until(*w, 60 * 10, [&] { return a->remaining_distance() <= 0; }));
+    // Dropping the path: no path, no distance known, and it comes to rest.
+    ASSERT_TRUE(a->set_destination({-6, 0, 0}));
+    w->step_frames(30);
+    a->reset_path();
+    EXPECT_FALSE(a->has_path());
+    EXPECT_EQ(a->path_status(), engine::NavPathStatus::invalid);
+    EXPECT_EQ(a->remaining_distance(), std::numeric_limits<float>::infinity());
+    EXPECT_TRUE(step_until(*w, 120, [&] { return a->velocity().x == 0 && a->velocity().z == 0; }));
+}

@@ -93,6 +93,14 @@ TEST(NavSample, NearestPointWithinTheDistanceOnly) {
         EXPECT_LE(hit.distance, c.max_distance);
         EXPECT_NEAR(hit.distance, distance(hit.position, c.source), 1e-3f);
     }
+    // Points past any scene, or not numbers at all, find nothing (and crash nothing).
+    const float huge = 1e30f, nan = std::nanf("");
+    for (Vec3 far : {Vec3{huge, 0, 0}, Vec3{0, -huge, 0}, Vec3{nan, 0, 0}}) {
+        NavMeshHit hit;
+        EXPECT_FALSE(engine::sample_nav_position(*w, far, hit, 1e30f));
+        NavPath path;
+        EXPECT_FALSE(engine::calculate_nav_path(*w, far, {0, 0, 4}, path));
+    }
     // An area mask without the walkable area finds nothing.
     NavMeshHit hit;
     EXPECT_FALSE(engine::sample_nav_position(*w, {3, 0, -5}, hit, 1, 0u));
