@@ -3,24 +3,16 @@
 // plain structs, whose line prints ours / raw as "ratio".
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/game_setup.h"
+#include "baseline_ratio.h"
 #include "platform/ai/ai_agent.h"
 #include "platform/core/json_text.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-std::map<int, double>& ours_seconds() {
-    static std::map<int, double> table;
-    return table;
-}
 
 std::unique_ptr<engine::World> herd(int count) {
     engine::WorldOptions options;
@@ -46,11 +38,8 @@ std::unique_ptr<engine::World> herd(int count) {
 void BM_AgentsTick(benchmark::State& state) {
     int count = static_cast<int>(state.range(0));
     auto world = herd(count);
-    auto start = Clock::now();
-    for (auto _ : state) world->step();
-    double total = std::chrono::duration<double>(Clock::now() - start).count();
-    ours_seconds()[count] =
-        total / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    baseline::record_ours("agents" + std::to_string(count),
+                          baseline::timed_loop(state, [&] { world->step(); }));
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_AgentsTick)->Arg(8)->Arg(64)->Arg(256);
@@ -71,20 +60,15 @@ void BM_AgentsTickRaw(benchmark::State& state) {
     options.echo_log = false;
     auto world = app::make_world(options);
     engine::Vec3 player{};
-    auto start = Clock::now();
-    for (auto _ : state) {
+    double raw = baseline::timed_loop(state, [&] {
         for (Monster& m : monsters) {
             if (m.health <= 0) m.state = 2;
             else if (m.state == 0 && distance(m.position, player) < 5) m.state = 1;
         }
         benchmark::DoNotOptimize(monsters.data());
         world->step();
-    }
-    double total = std::chrono::duration<double>(Clock::now() - start).count();
-    double raw =
-        total / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-    auto it = ours_seconds().find(count);
-    if (it != ours_seconds().end() && raw > 0) state.counters["ratio"] = it->second / raw;
+    });
+    baseline::report_ratio(state, "agents" + std::to_string(count), raw);
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_AgentsTickRaw)->Arg(8)->Arg(64)->Arg(256);
