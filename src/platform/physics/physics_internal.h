@@ -139,6 +139,9 @@ struct BodyRecord {
     bool refused = false;  // unusable mass on a dynamic body: follows its transform instead
     bool kinematic = false;
     float built_mass = 0;
+    // Forces, impulses or a velocity wait on the Rigidbody for the next step (set from the start,
+    // for what was given before the body came in).
+    bool pending = true;
     // The settings last given to Bullet: gravity on, drag and angular drag.
     bool settings_applied = false;
     bool gravity_applied = false;

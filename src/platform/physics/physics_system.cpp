@@ -721,12 +721,16 @@ void PhysicsSystem::fixed_step(World& world) {
     for (const auto& rec : I.bodies) {
         BodyRecord& b = *rec;
         if (b.body && b.in_world) {
-            I.apply_pending(b);
+            if (b.pending) {
+                b.pending = false;
+                I.apply_pending(b);
+            }
             // Asleep and pushed by nothing, it moves by nothing in this step.
             if (!b.kinematic && !b.refused && b.body->isActive()) I.check_motion(b, dt);
             b.velocity_before = b.body->getLinearVelocity();
-        } else if (b.lost) {
+        } else if (b.lost && b.pending) {
             // Out of the simulation, it takes no push meant for this step.
+            b.pending = false;
             Rigidbody& rb = *b.rigidbody;
             rb.force_ = rb.torque_ = rb.impulse_ = rb.angular_impulse_ = Vec3{};
         }
