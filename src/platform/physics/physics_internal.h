@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/physics/contact_set.h"
 #include "platform/physics/physics_system.h"
 
 namespace engine {
@@ -154,8 +155,12 @@ struct BodyRecord {
     btVector3 velocity_before{0, 0, 0};
 };
 
-// Records keyed by (smaller, larger) sequence, kept sorted.
-using SequencePair = std::pair<uint64_t, uint64_t>;
+// A record's sequence rides on its collision object too (the two user indices), so that the
+// contact bookkeeping reads nothing else.
+inline void set_sequence(btCollisionObject& o, uint64_t sequence) {
+    o.setUserIndex(static_cast<int>(static_cast<uint32_t>(sequence)));
+    o.setUserIndex2(static_cast<int>(static_cast<uint32_t>(sequence >> 32)));
+}
 
 struct PhysicsImpl {
     explicit PhysicsImpl(World& w);
@@ -194,10 +199,9 @@ struct PhysicsImpl {
         bool entered = false;  // enter was delivered: later steps are stays
     };
     std::vector<TriggerPair> trigger_pairs;
-    // Collision contacts of the last step, by the two collision objects' sequences, sorted; and
-    // the ones of the step being delivered.
-    std::vector<SequencePair> touching;
-    std::vector<SequencePair> touching_now;
+    // Collision contacts by the two collision objects' sequences, and the step being delivered.
+    ContactSet touching;
+    uint64_t contact_step = 1;
 
     // Reused from step to step, so that a steady state allocates nothing.
     enum class TriggerKind { enter, stay, exit };

@@ -373,6 +373,7 @@ void PhysicsImpl::place_standalone(ColliderRecord& r, Vec3 p, Quat q) {
         }
         r.object->setCollisionShape(r.shape.get());
         r.object->setUserPointer(&r.tag);
+        set_sequence(*r.object, r.sequence);
         r.object->setFriction(0.6f);
     }
     if (!r.in_world) {
@@ -468,6 +469,7 @@ void PhysicsImpl::rebuild_body(BodyRecord& b) {
     info.m_restitution = 0;
     b.body = std::make_unique<btRigidBody>(info);
     b.body->setUserPointer(&b.tag);
+    set_sequence(*b.body, b.sequence);
     if (held) {
         b.body->setCollisionFlags(b.body->getCollisionFlags() |
                                   btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -756,9 +758,8 @@ Collider* PhysicsImpl::collider_of(const btCollisionObject* o, int child) const 
 }
 
 uint64_t PhysicsImpl::sequence_of(const btCollisionObject* o) const {
-    auto* tag = static_cast<const ObjectTag*>(o->getUserPointer());
-    if (!tag) return 0;
-    return tag->collider ? tag->collider->sequence : tag->body ? tag->body->sequence : 0;
+    return static_cast<uint64_t>(static_cast<uint32_t>(o->getUserIndex())) |
+           static_cast<uint64_t>(static_cast<uint32_t>(o->getUserIndex2())) << 32;
 }
 
 namespace {
@@ -851,7 +852,7 @@ void PhysicsImpl::deliver_triggers() {
 
 void PhysicsImpl::deliver_collisions() {
     collision_events.clear();
-    touching_now.clear();
+    uint64_t step = ++contact_step;
     int count = dispatcher.getNumManifolds();
     for (int i = 0; i < count; ++i) {
         btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -867,8 +868,7 @@ void PhysicsImpl::deliver_collisions() {
         // Both asleep (or static): nothing between them changed in this step.
         if (!oa->isActive() && !ob->isActive()) {
             SequencePair key = ordered(sequence_of(oa), sequence_of(ob));
-            if (std::binary_search(touching.begin(), touching.end(), key))
-                touching_now.push_back(key);
+            if (touching.touched_before(key, step)) touching.touch(key, step);
             continue;
         }
         contact_scratch.clear();
@@ -885,8 +885,7 @@ void PhysicsImpl::deliver_collisions() {
         }
         if (contact_scratch.empty()) continue;
         SequencePair key = ordered(sequence_of(oa), sequence_of(ob));
-        touching_now.push_back(key);
-        if (std::binary_search(touching.begin(), touching.end(), key)) continue;
+        if (touching.touch(key, step)) continue;
         Collider* ca = collider_of(oa, child_a);
         Collider* cb = collider_of(ob, child_b);
         if (!ca || !cb) continue;
@@ -905,9 +904,6 @@ void PhysicsImpl::deliver_collisions() {
         // Normals point from B towards A: as B sees it they point the other way.
         for (ContactPoint& p : e.for_b.contacts) p.normal = -p.normal;
     }
-    std::sort(touching_now.begin(), touching_now.end());
-    touching_now.erase(std::unique(touching_now.begin(), touching_now.end()), touching_now.end());
-    touching.swap(touching_now);
     for (CollisionEvent& e : collision_events) {
         Collider* a = e.a.get();
         Collider* b = e.b.get();
