@@ -795,6 +795,16 @@ void PhysicsImpl::deliver_triggers() {
         for (int i = 0; i < ghost->getNumOverlappingObjects(); ++i) {
             btCollisionObject* other = ghost->getOverlappingObject(i);
             child_scratch.clear();
+            if (query_trace) {
+                auto* tag = static_cast<const ObjectTag*>(other->getUserPointer());
+                const Collider* with = !tag            ? nullptr
+                                       : tag->collider ? tag->collider->collider
+                                       : tag->body && !tag->body->children.empty()
+                                           ? tag->body->children[0]->collider
+                                           : nullptr;
+                query_trace->push_back(
+                    {TracedQuery::Kind::trigger_pair, Vec3{}, Vec3{}, 0, r->collider, with});
+            }
             TriggerContacts contacts(ghost, child_scratch);
             dynamics->contactPairTest(ghost, other, contacts);
             for (int child : child_scratch) {
