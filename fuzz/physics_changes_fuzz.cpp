@@ -44,10 +44,15 @@ bool finite_pose(const btTransform& t) {
 // Everything in Bullet's world has a pose and velocities that are numbers.
 void check_bullet(World& w) {
     PhysicsImpl& physics = physics_of(w).impl();
-    for (auto& [c, r] : physics.colliders) {
+    // The dense records know their slots.
+    for (size_t i = 0; i < physics.colliders.size(); ++i) {
+        const auto& r = physics.colliders[i];
+        if (r->slot != i) __builtin_trap();
         if (r->in_world && !finite_pose(r->object->getWorldTransform())) __builtin_trap();
     }
-    for (auto& [b, r] : physics.bodies) {
+    for (size_t i = 0; i < physics.bodies.size(); ++i) {
+        const auto& r = physics.bodies[i];
+        if (r->slot != i) __builtin_trap();
         if (!r->in_world) continue;
         const btRigidBody& body = *r->body;
         if (!finite_pose(body.getWorldTransform()) || !finite(from_bt(body.getLinearVelocity())) ||
