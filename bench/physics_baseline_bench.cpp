@@ -238,58 +238,20 @@ struct CapsuleContacts : btCollisionWorld::ContactResultCallback {
 
 constexpr float idle_frame = 1.0f / 60.0f;
 
-// One headless frame of the range at 1/60 s with the player standing still.
-void BM_RangeIdleFrame(benchmark::State& state) {
-    auto w = test_range();
-    double per = timed_loop(state, [&] { w->step(idle_frame); });
-    record_ours("range_idle", per);
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_RangeIdleFrame)->Unit(benchmark::kMicrosecond);
-
-// The same Bullet work per frame: the steps the frame owes, the controller's sweep down onto
-// the ground and its overlap test.
-void BM_RangeIdleFrameRawBullet(benchmark::State& state) {
-    auto w = test_range();
-    RawRange r(*w);
-    if (!r.player) {
-        state.SkipWithError("the range has no character controller");
-        return;
-    }
-    btVector3 at = r.player->getWorldTransform().getOrigin();
-    btVector3 below = at - btVector3(0, 0.05f, 0);
-    int64_t hits = 0;
-    double per = timed_loop(state, [&] {
-        r.raw.frame(idle_frame);
-        CapsuleSweep sweep(at, below, r.player);
-        r.raw.dynamics->convexSweepTest(r.capsule, btTransform(btQuaternion::getIdentity(), at),
-                                        btTransform(btQuaternion::getIdentity(), below), sweep, 0);
-        hits += sweep.hasHit();
-        CapsuleContacts contacts;
-        r.raw.dynamics->contactTest(r.player, contacts);
-        benchmark::DoNotOptimize(contacts.count);
-    });
-    report_ratio(state, "range_idle", per);
-    state.counters["objects"] = r.raw.dynamics->getNumCollisionObjects();
-    state.counters["sweep_hits"] =
-        static_cast<double>(hits) / static_cast<double>(state.iterations());
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_RangeIdleFrameRawBullet)->Unit(benchmark::kMicrosecond);
-
-// ---- the test range, walking ------------------------------------------------------------
+// ---- the test range, standing still and walking ------------------------------------------
 
 constexpr int walk_frames = 120;
 
-// The player walks forward and to the side while turning, and starts over from the same spot
-// every `walk_frames` frames.
+// The player stands still, or walks forward and to the side while turning and starts over from
+// the same spot every `walk_frames` frames.
 struct Walk {
     std::unique_ptr<World> world = test_range();
     Entity* player = world->find_path("Level/Player Root/Player");
     Vec3 start = player->position();
     Quat facing = player->rotation();
     int n = 0;
-    Walk() {
+    explicit Walk(bool walking) {
+        if (!walking) return;
         world->input().set_axis("Vertical", 1);
         world->input().set_axis("Horizontal", 0.3f);
         world->input().set_axis("Mouse X", 0.5f);
@@ -300,22 +262,21 @@ struct Walk {
     }
 };
 
-// One headless frame of the range at 1/60 s with the player walking.
-void BM_RangeWalkFrame(benchmark::State& state) {
-    Walk walk;
+// One headless frame of the range at 1/60 s with the player standing still or walking.
+void range_frame(benchmark::State& state, bool walking, const char* key) {
+    Walk walk(walking);
     for (int i = 0; i < walk_frames; ++i) walk.frame();
     double per = timed_loop(state, [&] { walk.frame(); });
-    record_ours("range_walk", per);
+    record_ours(key, per);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_RangeWalkFrame)->Unit(benchmark::kMicrosecond);
 
 // The same Bullet work per frame: the steps the frame owes and the queries the frame made of
 // Bullet in that frame of the walk (the controller's capsule sweeps and contact tests, the ray
 // casts and sphere overlaps of the game's scripts), recorded from a run of ours and replayed
 // through Bullet's own queries.
-void BM_RangeWalkFrameRawBullet(benchmark::State& state) {
-    Walk walk;
+void range_frame_raw(benchmark::State& state, bool walking, const char* key) {
+    Walk walk(walking);
     PhysicsImpl& impl = physics_of(*walk.world).impl();
     std::vector<std::vector<PhysicsImpl::TracedQuery>> frames(walk_frames);
     for (int i = 0; i < walk_frames; ++i) walk.frame();
@@ -373,10 +334,19 @@ void BM_RangeWalkFrameRawBullet(benchmark::State& state) {
             }
         }
     });
-    report_ratio(state, "range_walk", per);
+    report_ratio(state, key, per);
+    state.counters["objects"] = r.raw.dynamics->getNumCollisionObjects();
     state.counters["queries"] = static_cast<double>(queries) / walk_frames;
     state.SetItemsProcessed(state.iterations());
 }
+
+void BM_RangeIdleFrame(benchmark::State& s) { range_frame(s, false, "range_idle"); }
+void BM_RangeIdleFrameRawBullet(benchmark::State& s) { range_frame_raw(s, false, "range_idle"); }
+void BM_RangeWalkFrame(benchmark::State& s) { range_frame(s, true, "range_walk"); }
+void BM_RangeWalkFrameRawBullet(benchmark::State& s) { range_frame_raw(s, true, "range_walk"); }
+BENCHMARK(BM_RangeIdleFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RangeIdleFrameRawBullet)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RangeWalkFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RangeWalkFrameRawBullet)->Unit(benchmark::kMicrosecond);
 
 // ---- N bodies: static boxes, boxes resting on the ground, falling boxes ------------------

@@ -5,6 +5,7 @@
 
 #include "enemies/enemy_classes.h"
 #include "menus/pref_keys.h"
+#include "platform/ai/install.h"
 #include "platform/anim/install.h"
 #include "platform/audio/install.h"
 #include "platform/kit/install.h"
@@ -41,7 +42,7 @@ std::filesystem::path default_content_dir() {
 std::vector<std::function<void(engine::World&)>> game_services() {
     return {engine::physics::install, engine::nav::install,   engine::ui::install,
             engine::render::install,  engine::audio::install, engine::anim::install,
-            engine::kit::install};
+            engine::kit::install,     engine::ai::install};
 }
 
 std::unique_ptr<engine::World> make_world(engine::WorldOptions options) {
@@ -55,6 +56,8 @@ std::unique_ptr<engine::World> make_world(engine::WorldOptions options) {
     if (options.services.empty()) options.services = game_services();
     // The game's content tables (missions, ammunition gains), read once for the world.
     options.services.push_back(player::install_content_tables);
+    // The game's states and triggers join the AI package's registry.
+    options.services.push_back(enemies::install_ai_classes);
     // Classes must be known before the world reads any content: the services' first, then the
     // game's through the hook.
     options.register_classes =

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/core/object.h"
+#include "platform/ai/messages.h"
 #include "platform/kit/messages.h"
 
 namespace engine {
@@ -27,9 +28,9 @@ inline constexpr std::string_view draw = "doNormal";
 // Start of a grenade throw, down the thrower object; no argument.
 inline constexpr std::string_view throw_grenade = "throwstuff";
 // A monster asks its patrol state for the next point; no argument.
-inline constexpr std::string_view next_patrol_point = "GetNextPatrolPoint";
+inline constexpr std::string_view next_patrol_point = engine::ai::message::next_patrol_point;
 // A monster's call-for-help state starts; no argument.
-inline constexpr std::string_view get_help = "OnGetHelp";
+inline constexpr std::string_view get_help = engine::ai::message::get_help;
 // An explosion's distance-weighted damage (float); nothing receives it.
 inline constexpr std::string_view falloff_damage = "ApplyDamage";
 

@@ -1,7 +1,8 @@
 // PlayerStats as a shooting target: its log lines and its floor at 0.
+#include "enemies/player_stats.h"
+
 #include <gtest/gtest.h>
 
-#include "enemies/player_stats.h"
 #include "support/test_world.h"
 
 namespace {

@@ -150,6 +150,10 @@ public:
     // the scene every frame.
     template <class T>
     std::vector<T*> live_components() const;
+    // Calls `visit` with each of them, in the same order, without copying the list; `visit` must
+    // not switch components on or off.
+    template <class T, class F>
+    void for_each_live(F&& visit) const;
     template <class T>
     T* find_first() const;
     template <class T>
@@ -343,6 +347,14 @@ std::vector<T*> World::live_components() const {
     out.reserve(it->second.size());
     for (Component* c : it->second) out.push_back(static_cast<T*>(c));
     return out;
+}
+
+template <class T, class F>
+void World::for_each_live(F&& visit) const {
+    const ClassInfo* info = registry_.find(typeid(T));
+    auto it = info ? live_by_class_.find(info) : live_by_class_.end();
+    if (it == live_by_class_.end()) return;
+    for (Component* c : it->second) visit(*static_cast<T*>(c));
 }
 
 template <class T>

@@ -15,11 +15,12 @@ void Camera::describe(ClassBuilder<Camera>& b) {
 }
 
 Camera* main_camera(const World& world) {
-    for (Camera* c : world.live_components<Camera>()) {
-        const Entity& o = c->entity();
-        if (o.has_tag(main_camera_tag) && !o.destroy_pending()) return c;
-    }
-    return nullptr;
+    Camera* found = nullptr;
+    world.for_each_live<Camera>([&](Camera& c) {
+        const Entity& o = c.entity();
+        if (!found && o.has_tag(main_camera_tag) && !o.destroy_pending()) found = &c;
+    });
+    return found;
 }
 
 }  // namespace engine

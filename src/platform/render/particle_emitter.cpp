@@ -3,9 +3,9 @@
 
 #include <cmath>
 
+#include "platform/core/world.h"
 #include "platform/render/quality.h"
 #include "platform/render/render_scene.h"
-#include "platform/core/world.h"
 
 namespace engine {
 

@@ -52,22 +52,24 @@ void RenderScene::presentation_step(World& world) { update(world); }
 void RenderScene::collect_cameras_and_light(World& world) {
     cameras_.clear();
     frame_.light = SceneLight{};
-    for (Camera* cam : world.live_components<Camera>()) {
-        const Entity& o = cam->entity();
-        if (!o.destroy_pending()) cameras_.push_back({cam, o.find_component<CameraLayers>()});
-    }
+    world.for_each_live<Camera>([&](Camera& cam) {
+        const Entity& o = cam.entity();
+        if (!o.destroy_pending()) cameras_.push_back({&cam, o.find_component<CameraLayers>()});
+    });
     // The first light that came alive lights the scene.
-    for (Light* light : world.live_components<Light>()) {
-        const Entity& o = light->entity();
-        if (o.destroy_pending()) continue;
-        frame_.light = {o.forward(), light->color, light->intensity, light->ambient};
-        break;
+    bool lit = false;
+    world.for_each_live<Light>([&](Light& light) {
+        const Entity& o = light.entity();
+        if (lit || o.destroy_pending()) return;
+        frame_.light = {o.forward(), light.color, light.intensity, light.ambient};
+        lit = true;
+    });
+    // Lower depth draws first; equal depths keep scene order (an insertion sort: a scene has a
+    // handful of cameras, and it needs no buffer).
+    for (size_t i = 1; i < cameras_.size(); ++i) {
+        for (size_t j = i; j > 0 && cameras_[j].camera->depth < cameras_[j - 1].camera->depth; --j)
+            std::swap(cameras_[j], cameras_[j - 1]);
     }
-    // Lower depth draws first; equal depths keep scene order.
-    std::stable_sort(cameras_.begin(), cameras_.end(),
-                     [](const CameraEntry& a, const CameraEntry& b) {
-                         return a.camera->depth < b.camera->depth;
-                     });
 }
 
 CameraView RenderScene::make_view(const CameraEntry& entry) const {

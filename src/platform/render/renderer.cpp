@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/render/gl_shaders.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_loader.h"
+#include "platform/render/gl_shaders.h"
 
 namespace engine {
 
