@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "enemies/patrol_setup.h"
 #include "menus/pref_keys.h"
+#include "platform/ai/ai_agent.h"
+#include "platform/ai/stock_states.h"
 #include "platform/anim/animation.h"
 #include "platform/core/json_text.h"
 #include "platform/nav/nav_agent.h"
@@ -223,6 +226,109 @@ TEST(HraMap, ADyingMonsterPlaysItsDeathAndLiesOnTheGround) {
     float head = head_part->position().y;
     EXPECT_GT(head, ogre->position().y + 0.1f);
     EXPECT_LT(head, ogre->position().y + 1.0f);
+}
+
+// The route whose nearest point lies closest to `place`, worked out here from the scene.
+Entity* expected_route(World& world, Vec3 place) {
+    Entity* best = nullptr;
+    float best_distance = 1e9f;
+    for (const char* path : {"Level/Patrol A", "Level/Patrol B"}) {
+        for (Entity* p : children_of(world, path)) {
+            if (distance(p->position(), place) < best_distance) {
+                best_distance = distance(p->position(), place);
+                best = world.find_path(path);
+            }
+        }
+    }
+    return best;
+}
+
+TEST(HraMap, EachMonsterPatrolsTheRouteNearestItsSpawnPlace) {
+    auto world = load_hra(1);
+    world->step_frames(2, frame_time);
+    auto* pc = world->first_tagged("Player")->find_component<playercontroller>();
+    std::vector<Entity*> monsters = world->all_tagged("Monster");
+    ASSERT_EQ(monsters.size(), 8u);
+    std::set<Entity*> routes_used;
+    for (size_t i = 0; i < monsters.size(); ++i) {
+        Entity* route = expected_route(*world, pc->poleMist[i]->position());
+        routes_used.insert(route);
+        EXPECT_EQ(monsters[i]->find_component<enemies::SetPatrolPoints>()->patrolPoints.get(),
+                  route);
+        auto* fsm = monsters[i]->find_component<ai::AIAgent>();
+        auto* patrol = fsm->find_state_of<ai::PatrolState>();
+        ASSERT_EQ(patrol->points.size(), route->child_count()) << i;
+        EXPECT_EQ(patrol->points.front().get(), route->children().front().get());
+        EXPECT_EQ(fsm->current_state_name(), "Idle");
+    }
+    // Both routes are in use.
+    EXPECT_EQ(routes_used.size(), 2u);
+    // Rested, they set off along their routes; the player, far off at the start, is not seen.
+    world->step_frames(250, frame_time);
+    for (size_t i = 0; i < monsters.size(); ++i) {
+        auto* fsm = monsters[i]->find_component<ai::AIAgent>();
+        EXPECT_EQ(fsm->current_state_name(), "Patrol") << i;
+        EXPECT_GT(horizontal_distance(monsters[i]->position(), pc->poleMist[i]->position()), 2.0f)
+            << i;
+        EXPECT_TRUE(monsters[i]->find_component<Animation>()->is_playing("fungoid_walk")) << i;
+    }
+    EXPECT_EQ(world->log().count(LogLevel::warning), 0u);
+    EXPECT_EQ(world->log().count(LogLevel::error), 0u);
+}
+
+TEST(HraMap, MonstersNearThePlayerChaseAndStrikeEachKind) {
+    for (int mission = 0; mission < 4; ++mission) {
+        SCOPED_TRACE(mission);
+        auto world = load_hra(mission);
+        world->step_frames(2, frame_time);
+        Entity* player = world->find_path("Level/Player Root/Player");
+        auto* pc = player->find_component<playercontroller>();
+        // The player stands 10 units south of the first spawn place, in the open.
+        player->set_position(pc->poleMist[0]->position() + Vec3{0, 0, -10});
+        Entity* first = world->all_tagged("Monster").front();
+        bool chased = false;
+        Entity* striker = nullptr;
+        for (int i = 0; i < 600 && pc->ARpoints >= 1000; ++i) {
+            world->step_frames(1, frame_time);
+            chased = chased || first->find_component<ai::AIAgent>()->current_state_name() == "Seek";
+            for (Entity* m : world->all_tagged("Monster")) {
+                if (m->find_component<ai::AIAgent>()->current_state_name() == "Attack") striker = m;
+            }
+        }
+        EXPECT_TRUE(chased);
+        ASSERT_NE(striker, nullptr);
+        // The blow took armour first and holds health regeneration off.
+        EXPECT_LT(pc->ARpoints, 1000.0f);
+        EXPECT_EQ(pc->hitpoints, 1000.0f);
+        EXPECT_EQ(world->prefs().get_int("utok"), 1);
+        EXPECT_LT(horizontal_distance(striker->position(), player->position()), 4.0f);
+        EXPECT_TRUE(striker->find_component<Animation>()->is_playing(
+            striker->find_component<ai::AIAgent>()->animationEntries[2].name));
+    }
+}
+
+TEST(HraMap, AMonsterShotDeadCountsOnceAndFallsOver) {
+    auto world = load_hra(2);
+    world->step_frames(2, frame_time);
+    Entity* monster = world->all_tagged("Monster").front();
+    auto* fsm = monster->find_component<ai::AIAgent>();
+    // A burst of hits: each one counts, also while the monster staggers from the last.
+    for (int shot = 0; shot < 4; ++shot) {
+        monster->send_up("Damage", 25.0f);
+        world->step_frames(5, frame_time);
+    }
+    world->step_frames(60, frame_time);
+    EXPECT_EQ(fsm->current_state_name(), "Dead");
+    Text* counter = world->find_path("HUD/Kill")->find_component<Text>();
+    EXPECT_EQ(counter->text, "Kill: 7 basilisks");
+    // Shooting the body again counts nothing.
+    monster->send_up("Damage", 25.0f);
+    world->step_frames(60, frame_time);
+    EXPECT_EQ(counter->text, "Kill: 7 basilisks");
+    EXPECT_FALSE(monster->find_component<BoxCollider>()->enabled());
+    auto* anim = monster->find_component<Animation>();
+    EXPECT_EQ(anim->current(), "basilisk_death");
+    EXPECT_NEAR(monster->find_child("Model")->local_euler_angles().z, 90.0f, 1.0f);
 }
 
 // The names, tags and component classes of an object tree, one line per object.
