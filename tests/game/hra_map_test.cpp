@@ -20,6 +20,7 @@
 #include "platform/nav/nav_agent.h"
 #include "platform/nav/nav_mesh.h"
 #include "platform/physics/physics.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/labels.h"
 #include "player/player_controller.h"
 #include "support/test_world.h"
@@ -329,6 +330,59 @@ TEST(HraMap, AMonsterShotDeadCountsOnceAndFallsOver) {
     auto* anim = monster->find_component<Animation>();
     EXPECT_EQ(anim->current(), "basilisk_death");
     EXPECT_NEAR(monster->find_child("Model")->local_euler_angles().z, 90.0f, 1.0f);
+}
+
+bool shown(World& world, const char* path) { return world.find_path(path)->active_in_tree(); }
+
+void click(World& world, const std::string& path) {
+    world.find_path("HUD/" + path)->find_component<Button>()->click();
+    world.step_frames(1, frame_time);
+}
+
+TEST(HraMap, TheHudPausesShowsTheOptionsAndLeadsOnFromTheWinPanel) {
+    auto world = load_hra(0);
+    world->step_frames(2, frame_time);
+    EXPECT_FALSE(shown(*world, "HUD/Pause menu"));
+    EXPECT_FALSE(shown(*world, "HUD/Win panel"));
+    EXPECT_TRUE(shown(*world, "HUD/Pause button"));
+    click(*world, "Pause button");
+    EXPECT_FLOAT_EQ(world->time_scale(), 0);
+    EXPECT_TRUE(shown(*world, "HUD/Pause menu/Pause page"));
+    EXPECT_FALSE(shown(*world, "HUD/Controls"));
+    click(*world, "Pause menu/Pause page/Options");
+    EXPECT_TRUE(shown(*world, "HUD/Pause menu/Options"));
+    EXPECT_FALSE(shown(*world, "HUD/Pause menu/Pause page"));
+    // The volume slider reaches the store.
+    world->find_path("HUD/Pause menu/Options/Volume")->find_component<Slider>()->set_value(0.25f);
+    EXPECT_FLOAT_EQ(world->prefs().get_float("audio"), 0.25f);
+    click(*world, "Pause menu/Options/Back");
+    click(*world, "Pause menu/Pause page/Resume");
+    EXPECT_FLOAT_EQ(world->time_scale(), 1);
+    EXPECT_FALSE(shown(*world, "HUD/Pause menu"));
+    EXPECT_TRUE(shown(*world, "HUD/Controls"));
+    // Seven kills win two seconds later; the next mission loads on the same map.
+    auto* pc = world->first_tagged("Player")->find_component<playercontroller>();
+    for (int i = 0; i < 7; ++i) pc->odpocetKonce();
+    world->step_frames(110, frame_time);
+    EXPECT_TRUE(shown(*world, "HUD/Win panel"));
+    EXPECT_FALSE(shown(*world, "HUD/Pause button"));
+    const std::string payout =
+        world->find_path("HUD/Win panel/Payout")->find_component<Text>()->text;
+    EXPECT_EQ(payout.rfind("You gained ", 0), 0u) << payout;
+    // Hra is the only level scene of the shipped list so far, so it follows itself.
+    world->set_build_list({"test_range", "Hra"});
+    click(*world, "Win panel/Next level");
+    EXPECT_EQ(world->prefs().get_int(game::pref::mission), 1);
+    // The map loads again in the background and replaces the frozen one once it is ready.
+    Text* counter = world->find_path("HUD/Kill")->find_component<Text>();
+    Ref<Text> old_counter(counter);
+    for (int i = 0; i < 600 && old_counter; ++i) world->step_frames(1, frame_time);
+    ASSERT_FALSE(old_counter);
+    world->step_frames(1, frame_time);
+    EXPECT_EQ(world->active_scene(), "Hra");
+    EXPECT_FLOAT_EQ(world->time_scale(), 1);
+    EXPECT_EQ(world->find_path("HUD/Kill")->find_component<Text>()->text, "Kill: 8 fungoids");
+    EXPECT_EQ(world->log().count(LogLevel::error), 0u);
 }
 
 // The names, tags and component classes of an object tree, one line per object.
