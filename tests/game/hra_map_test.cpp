@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "enemies/attack_state.h"
+#include "enemies/example_attack_component.h"
+#include "enemies/example_got_hit_component.h"
 #include "enemies/patrol_setup.h"
 #include "menus/pref_keys.h"
 #include "platform/ai/ai_agent.h"
@@ -196,14 +199,30 @@ TEST(HraMap, MonsterTemplatesCarryTheirBodiesAndAnimation) {
             EXPECT_EQ(clip->loop, i != 3) << clip->name;
             expect_curves_find_their_objects(*m, *clip);
         }
-        // The attack clip marks where its blows land.
+        // The attack clip marks where its blows land, at the attack state's points.
         const AnimationClip* attack = anim->clips[2];
         ASSERT_FALSE(attack->events.empty());
         EXPECT_EQ(attack->events.front().handler, "AttackPoint");
-        for (const AnimationEvent& e : attack->events) {
-            EXPECT_GT(e.normalized_time, 0.0f);
-            EXPECT_LT(e.normalized_time, 1.0f);
+        auto* fsm = m->find_component<ai::AIAgent>();
+        ASSERT_NE(fsm, nullptr);
+        for (const char* state : {"Idle", "Patrol", "Seek", "Attack", "Got Hit", "Dead"})
+            EXPECT_NE(fsm->find_state(state), nullptr) << state;
+        auto* attack_state = dynamic_cast<enemies::AttackState*>(fsm->find_state("Attack"));
+        ASSERT_NE(attack_state, nullptr);
+        EXPECT_EQ(attack_state->attackAnimName, attack->name);
+        EXPECT_EQ(attack_state->scriptWithAttackMethod.get(), m);
+        EXPECT_EQ(attack_state->methodName, "MeleeAttack");
+        const float points[] = {attack_state->attackPoint, attack_state->attackPoint2};
+        EXPECT_EQ(attack_state->attackPoint2Zapnuto, attack->events.size() == 2);
+        ASSERT_LE(attack->events.size(), 2u);
+        for (size_t i = 0; i < attack->events.size(); ++i) {
+            EXPECT_GT(attack->events[i].normalized_time, 0.0f);
+            EXPECT_LT(attack->events[i].normalized_time, 1.0f);
+            EXPECT_FLOAT_EQ(attack->events[i].normalized_time, points[i]);
         }
+        EXPECT_NE(m->find_component<enemies::ExampleGotHitComponent>(), nullptr);
+        EXPECT_NE(m->find_component<enemies::ExampleAttackComponent>(), nullptr);
+        EXPECT_NE(m->find_component<enemies::SetPatrolPoints>(), nullptr);
     }
     // Four kinds, four sizes.
     EXPECT_EQ(names.size(), 4u);
@@ -330,6 +349,27 @@ TEST(HraMap, AMonsterShotDeadCountsOnceAndFallsOver) {
     auto* anim = monster->find_component<Animation>();
     EXPECT_EQ(anim->current(), "basilisk_death");
     EXPECT_NEAR(monster->find_child("Model")->local_euler_angles().z, 90.0f, 1.0f);
+}
+
+TEST(HraMap, ThePlayersPistolShootsAnOgreDead) {
+    auto world = load_hra(0);
+    world->step_frames(2, frame_time);
+    Entity* player = world->find_path("Level/Player Root/Player");
+    auto* pc = player->find_component<playercontroller>();
+    // Five units south of the first ogre, facing it.
+    player->set_position(pc->poleMist[0]->position() + Vec3{0, 0, -5});
+    player->set_euler_angles({0, 0, 0});
+    Entity* ogre = world->all_tagged("Monster").front();
+    auto* fsm = ogre->find_component<ai::AIAgent>();
+    // The first weapon is drawn two seconds in.
+    world->step_frames(110, frame_time);
+    world->touch().hold("Shoot");
+    for (int i = 0; i < 500 && fsm->current_state_name() != "Dead"; ++i)
+        world->step_frames(1, frame_time);
+    world->touch().release("Shoot");
+    EXPECT_EQ(fsm->current_state_name(), "Dead");
+    world->step_frames(60, frame_time);
+    EXPECT_EQ(world->find_path("HUD/Kill")->find_component<Text>()->text, "Kill: 6 fat ogres");
 }
 
 bool shown(World& world, const char* path) { return world.find_path(path)->active_in_tree(); }
