@@ -143,6 +143,8 @@ btTransform world_pose(const Collider& c) { return collider_transform(c, abs_sca
 // capsule as a kinematic object.
 struct RawRange {
     RawWorld raw{true};
+    // The raw object standing for each of our colliders.
+    std::map<const Collider*, btCollisionObject*> object_of;
     btCollisionObject* player = nullptr;
     const btConvexShape* capsule = nullptr;
     int colliders = 0;
@@ -173,6 +175,7 @@ struct RawRange {
                     g->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
                     raw.dynamics->addCollisionObject(g.get(), group::trigger,
                                                      group::dynamic | group::kinematic);
+                    object_of[c] = g.get();
                     raw.objects.push_back(std::move(g));
                 } else if (controller) {
                     auto o = std::make_unique<btCollisionObject>();
@@ -183,10 +186,11 @@ struct RawRange {
                     raw.dynamics->addCollisionObject(o.get(), group::kinematic,
                                                      group::dynamic | group::trigger);
                     player = o.get();
+                    object_of[c] = o.get();
                     capsule = static_cast<const btConvexShape*>(s);
                     raw.objects.push_back(std::move(o));
                 } else {
-                    raw.add_static(s, world_pose(*c));
+                    object_of[c] = raw.add_static(s, world_pose(*c));
                 }
             }
         }
@@ -201,7 +205,8 @@ struct RawRange {
             auto shape = raw_shape(*list[0], raw);
             if (!shape) return;
             ++colliders;
-            raw.add_body(raw.keep(std::move(shape)), world_pose(*list[0]), mass);
+            object_of[list[0]] =
+                raw.add_body(raw.keep(std::move(shape)), world_pose(*list[0]), mass);
             return;
         }
         auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(list.size()));
@@ -213,7 +218,8 @@ struct RawRange {
             compound->addChildShape(inverse * world_pose(*c), raw.keep(std::move(shape)));
         }
         if (compound->getNumChildShapes() == 0) return;
-        raw.add_body(raw.keep(std::move(compound)), body_pose, mass);
+        btRigidBody* made = raw.add_body(raw.keep(std::move(compound)), body_pose, mass);
+        for (Collider* c : list) object_of[c] = made;
     }
 };
 
@@ -273,8 +279,8 @@ void range_frame(benchmark::State& state, bool walking, const char* key) {
 
 // The same Bullet work per frame: the steps the frame owes and the queries the frame made of
 // Bullet in that frame of the walk (the controller's capsule sweeps and contact tests, the ray
-// casts and sphere overlaps of the game's scripts), recorded from a run of ours and replayed
-// through Bullet's own queries.
+// casts and sphere overlaps of the game's scripts, the trigger volumes' contact tests), recorded
+// from a run of ours and replayed through Bullet's own queries.
 void range_frame_raw(benchmark::State& state, bool walking, const char* key) {
     Walk walk(walking);
     PhysicsImpl& impl = physics_of(*walk.world).impl();
@@ -321,6 +327,15 @@ void range_frame_raw(benchmark::State& state, bool walking, const char* key) {
                     btCollisionWorld::ClosestRayResultCallback ray(at.getOrigin(), to);
                     r.raw.dynamics->rayTest(at.getOrigin(), to, ray);
                     benchmark::DoNotOptimize(ray.m_closestHitFraction);
+                    break;
+                }
+                case Kind::trigger_pair: {
+                    auto ghost = r.object_of.find(q.a);
+                    auto other = r.object_of.find(q.b);
+                    if (ghost == r.object_of.end() || other == r.object_of.end()) break;
+                    CapsuleContacts contacts;
+                    r.raw.dynamics->contactPairTest(ghost->second, other->second, contacts);
+                    benchmark::DoNotOptimize(contacts.count);
                     break;
                 }
                 case Kind::sphere: {

@@ -281,6 +281,21 @@ void query_exists(ScenarioRunner& r, const ScenarioLine& l, Json& result) {
     result["value"] = r.world().find_path(l.arg(1)) != nullptr;
 }
 
+void query_position(ScenarioRunner& r, const ScenarioLine& l, Json& result) {
+    engine::Entity* o = r.object(l.arg(1));
+    engine::Vec3 p = o->position();
+    result["path"] = o->path();
+    result["value"] = {p.x, p.y, p.z};
+}
+
+void query_distance(ScenarioRunner& r, const ScenarioLine& l, Json& result) {
+    engine::Entity* a = r.object(l.arg(1));
+    engine::Entity* b = r.object(l.arg(2));
+    result["from"] = a->path();
+    result["to"] = b->path();
+    result["value"] = engine::distance(a->position(), b->position());
+}
+
 void query_tagged(ScenarioRunner& r, const ScenarioLine& l, Json& result) {
     result["tag"] = l.arg(1);
     result["value"] = r.world().all_tagged(l.arg(1)).size();
@@ -309,6 +324,8 @@ const ScenarioQuery query_table[] = {
     {"log", "log", 1, query_log},
     {"active", "active PATH", 2, query_active},
     {"exists", "exists PATH", 2, query_exists},
+    {"position", "position PATH", 2, query_position},
+    {"distance", "distance PATH PATH", 3, query_distance},
     {"tagged", "tagged TAG", 2, query_tagged},
     {"clock", "clock", 1, query_clock},
     {"time-scale", "time-scale", 1,

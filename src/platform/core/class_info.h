@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cassert>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -66,15 +68,15 @@ std::string json_kind(const Json& j);
 std::string object_reference_json(const Entity* object);
 
 #define ENGINE_SIMPLE_CODEC(Type, Name, Check, Convert)                               \
-    template <>                                                                        \
-    struct FieldCodec<Type> {                                                          \
-        static std::string type_name() { return Name; }                                \
-        static void read(const Json& j, Type& out, FieldReader&) {                     \
-            if (!(Check)) throw FieldError("expected " Name ", got " + json_kind(j));  \
-            out = Convert;                                                             \
-        }                                                                              \
-        static Json write(const Type& v) { return v; }                                 \
-        static void copy(const Type& from, Type& to, const CopyMap&) { to = from; }    \
+    template <>                                                                       \
+    struct FieldCodec<Type> {                                                         \
+        static std::string type_name() { return Name; }                               \
+        static void read(const Json& j, Type& out, FieldReader&) {                    \
+            if (!(Check)) throw FieldError("expected " Name ", got " + json_kind(j)); \
+            out = Convert;                                                            \
+        }                                                                             \
+        static Json write(const Type& v) { return v; }                                \
+        static void copy(const Type& from, Type& to, const CopyMap&) { to = from; }   \
     };
 
 ENGINE_SIMPLE_CODEC(bool, "bool", j.is_boolean(), j.get<bool>())
@@ -168,9 +170,7 @@ struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
         }
         out = component;
     }
-    static Json write(const Ref<T>& v) {
-        return object_reference_json(v ? &v->entity() : nullptr);
-    }
+    static Json write(const Ref<T>& v) { return object_reference_json(v ? &v->entity() : nullptr); }
     static void copy(const Ref<T>& from, Ref<T>& to, const CopyMap& map) {
         to = map.remap(from.get());
     }
@@ -185,9 +185,11 @@ struct FieldCodec<const T*, std::enable_if_t<std::is_base_of_v<Asset, T>>> {
             out = nullptr;
             return;
         }
-        if (!j.is_string()) throw FieldError("expected " + type_name() + " name, got " + json_kind(j));
+        if (!j.is_string())
+            throw FieldError("expected " + type_name() + " name, got " + json_kind(j));
         const Asset* asset = reader.asset_named(T::kind, j.get<std::string>());
-        if (!asset) throw FieldError("unknown " + type_name() + " \"" + j.get<std::string>() + "\"");
+        if (!asset)
+            throw FieldError("unknown " + type_name() + " \"" + j.get<std::string>() + "\"");
         out = static_cast<const T*>(asset);
     }
     static Json write(const T* v) { return v ? Json(v->name) : Json(nullptr); }
@@ -382,23 +384,36 @@ public:
         info->type = typeid(T);
         info->create = [] { return std::make_unique<T>(); };
         info->has_update = !std::is_same_v<decltype(&T::update), void (Component::*)()>;
-        info->has_late_update =
-            !std::is_same_v<decltype(&T::late_update), void (Component::*)()>;
-        info->has_fixed_update =
-            !std::is_same_v<decltype(&T::fixed_update), void (Component::*)()>;
+        info->has_late_update = !std::is_same_v<decltype(&T::late_update), void (Component::*)()>;
+        info->has_fixed_update = !std::is_same_v<decltype(&T::fixed_update), void (Component::*)()>;
         info->has_presentation_update =
             !std::is_same_v<decltype(&T::presentation_update), void (Component::*)()>;
         ClassBuilder<T> builder(*info);
         T::describe(builder);
         by_type_[info->type] = info.get();
         by_name_[info->name] = std::move(info);
+        stamp_ = next_stamp();
     }
     const ClassInfo* find(std::string_view name) const;
     const ClassInfo* find(std::type_index type) const;
+    // The same by type, remembered per class until any registry adds a class, so that the
+    // engine's per-frame lookups need not hash and compare type names.
+    template <class T>
+    const ClassInfo* find() const {
+        thread_local uint64_t seen = 0;
+        thread_local const ClassInfo* info = nullptr;
+        if (seen != stamp_) {
+            info = find(typeid(T));
+            seen = stamp_;
+        }
+        return info;
+    }
     template <class T>
     const ClassInfo& info_of() const {
         const ClassInfo* info = find(typeid(T));
-        if (!info) throw std::logic_error(std::string("component class not registered: ") + typeid(T).name());
+        if (!info)
+            throw std::logic_error(std::string("component class not registered: ") +
+                                   typeid(T).name());
         return *info;
     }
     std::vector<const ClassInfo*> all() const;
@@ -410,6 +425,12 @@ public:
     std::vector<std::string> check_handlers() const { return messages_.check(*this); }
 
 private:
+    // Unique over every registry and every addition.
+    static uint64_t next_stamp() {
+        static std::atomic<uint64_t> counter{0};
+        return ++counter;
+    }
+    uint64_t stamp_ = next_stamp();
     MessageTable messages_;
     std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>> by_name_;
     std::unordered_map<std::type_index, const ClassInfo*> by_type_;

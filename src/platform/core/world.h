@@ -341,7 +341,7 @@ T* Entity::add_component(Args&&... args) {
 template <class T>
 std::vector<T*> World::live_components() const {
     std::vector<T*> out;
-    const ClassInfo* info = registry_.find(typeid(T));
+    const ClassInfo* info = registry_.find<T>();
     auto it = info ? live_by_class_.find(info) : live_by_class_.end();
     if (it == live_by_class_.end()) return out;
     out.reserve(it->second.size());
@@ -351,7 +351,7 @@ std::vector<T*> World::live_components() const {
 
 template <class T, class F>
 void World::for_each_live(F&& visit) const {
-    const ClassInfo* info = registry_.find(typeid(T));
+    const ClassInfo* info = registry_.find<T>();
     auto it = info ? live_by_class_.find(info) : live_by_class_.end();
     if (it == live_by_class_.end()) return;
     for (Component* c : it->second) visit(*static_cast<T*>(c));

@@ -435,6 +435,9 @@ void NavSystem::sample_input(World& world) {
     }
     float dt = world.clock().delta_time;
     if (!crowd_ || !(dt > 0)) return;  // frozen time freezes every agent
+    // A crowd with nobody in it has nothing to step.
+    if (std::none_of(agents_.begin(), agents_.end(), [](const auto& r) { return r->crowd >= 0; }))
+        return;
     for (auto& r : agents_) {
         if (r->crowd < 0) continue;
         dtCrowdAgentParams p = params_of(*r);

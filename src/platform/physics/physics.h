@@ -194,6 +194,8 @@ private:
     friend struct PhysicsImpl;
     bool check_finite(Vec3 v, const char* what) const;
     bool accepts_forces() const;
+    // Something waits for the next step: forces, impulses or a velocity.
+    void note_pending();
     PhysicsSystem* system_ = nullptr;
     BodyRecord* record_ = nullptr;
     Vec3 force_;

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/physics/contact_set.h"
 #include "platform/physics/physics_system.h"
 
 namespace engine {
@@ -139,6 +140,9 @@ struct BodyRecord {
     bool refused = false;  // unusable mass on a dynamic body: follows its transform instead
     bool kinematic = false;
     float built_mass = 0;
+    // Forces, impulses or a velocity wait on the Rigidbody for the next step (set from the start,
+    // for what was given before the body came in).
+    bool pending = true;
     // The settings last given to Bullet: gravity on, drag and angular drag.
     bool settings_applied = false;
     bool gravity_applied = false;
@@ -151,8 +155,12 @@ struct BodyRecord {
     btVector3 velocity_before{0, 0, 0};
 };
 
-// Records keyed by (smaller, larger) sequence, kept sorted.
-using SequencePair = std::pair<uint64_t, uint64_t>;
+// A record's sequence rides on its collision object too (the two user indices), so that the
+// contact bookkeeping reads nothing else.
+inline void set_sequence(btCollisionObject& o, uint64_t sequence) {
+    o.setUserIndex(static_cast<int>(static_cast<uint32_t>(sequence)));
+    o.setUserIndex2(static_cast<int>(static_cast<uint32_t>(sequence >> 32)));
+}
 
 struct PhysicsImpl {
     explicit PhysicsImpl(World& w);
@@ -191,10 +199,9 @@ struct PhysicsImpl {
         bool entered = false;  // enter was delivered: later steps are stays
     };
     std::vector<TriggerPair> trigger_pairs;
-    // Collision contacts of the last step, by the two collision objects' sequences, sorted; and
-    // the ones of the step being delivered.
-    std::vector<SequencePair> touching;
-    std::vector<SequencePair> touching_now;
+    // Collision contacts by the two collision objects' sequences, and the step being delivered.
+    ContactSet touching;
+    uint64_t contact_step = 1;
 
     // Reused from step to step, so that a steady state allocates nothing.
     enum class TriggerKind { enter, stay, exit };
@@ -214,11 +221,14 @@ struct PhysicsImpl {
 
     // When set, every query the layer asks of Bullet is written here (a benchmark replays them on
     // bare Bullet): a character controller's capsule sweeps from `from` to `to` and contact tests
-    // at `from`, ray casts from `from` to `to`, sphere overlaps of `radius` at `from`.
+    // at `from`, ray casts from `from` to `to`, sphere overlaps of `radius` at `from`, and the
+    // contact test of a trigger volume with an object overlapping it (colliders `a` and `b`).
     struct TracedQuery {
-        enum class Kind { capsule_sweep, capsule_contacts, ray, sphere } kind;
+        enum class Kind { capsule_sweep, capsule_contacts, ray, sphere, trigger_pair } kind;
         Vec3 from, to;
         float radius = 0;
+        const Collider* a = nullptr;
+        const Collider* b = nullptr;
     };
     std::vector<TracedQuery>* query_trace = nullptr;
 

@@ -373,6 +373,7 @@ void PhysicsImpl::place_standalone(ColliderRecord& r, Vec3 p, Quat q) {
         }
         r.object->setCollisionShape(r.shape.get());
         r.object->setUserPointer(&r.tag);
+        set_sequence(*r.object, r.sequence);
         r.object->setFriction(0.6f);
     }
     if (!r.in_world) {
@@ -468,6 +469,7 @@ void PhysicsImpl::rebuild_body(BodyRecord& b) {
     info.m_restitution = 0;
     b.body = std::make_unique<btRigidBody>(info);
     b.body->setUserPointer(&b.tag);
+    set_sequence(*b.body, b.sequence);
     if (held) {
         b.body->setCollisionFlags(b.body->getCollisionFlags() |
                                   btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -721,12 +723,16 @@ void PhysicsSystem::fixed_step(World& world) {
     for (const auto& rec : I.bodies) {
         BodyRecord& b = *rec;
         if (b.body && b.in_world) {
-            I.apply_pending(b);
+            if (b.pending) {
+                b.pending = false;
+                I.apply_pending(b);
+            }
             // Asleep and pushed by nothing, it moves by nothing in this step.
             if (!b.kinematic && !b.refused && b.body->isActive()) I.check_motion(b, dt);
             b.velocity_before = b.body->getLinearVelocity();
-        } else if (b.lost) {
+        } else if (b.lost && b.pending) {
             // Out of the simulation, it takes no push meant for this step.
+            b.pending = false;
             Rigidbody& rb = *b.rigidbody;
             rb.force_ = rb.torque_ = rb.impulse_ = rb.angular_impulse_ = Vec3{};
         }
@@ -752,9 +758,8 @@ Collider* PhysicsImpl::collider_of(const btCollisionObject* o, int child) const 
 }
 
 uint64_t PhysicsImpl::sequence_of(const btCollisionObject* o) const {
-    auto* tag = static_cast<const ObjectTag*>(o->getUserPointer());
-    if (!tag) return 0;
-    return tag->collider ? tag->collider->sequence : tag->body ? tag->body->sequence : 0;
+    return static_cast<uint64_t>(static_cast<uint32_t>(o->getUserIndex())) |
+           static_cast<uint64_t>(static_cast<uint32_t>(o->getUserIndex2())) << 32;
 }
 
 namespace {
@@ -790,6 +795,16 @@ void PhysicsImpl::deliver_triggers() {
         for (int i = 0; i < ghost->getNumOverlappingObjects(); ++i) {
             btCollisionObject* other = ghost->getOverlappingObject(i);
             child_scratch.clear();
+            if (query_trace) {
+                auto* tag = static_cast<const ObjectTag*>(other->getUserPointer());
+                const Collider* with = !tag            ? nullptr
+                                       : tag->collider ? tag->collider->collider
+                                       : tag->body && !tag->body->children.empty()
+                                           ? tag->body->children[0]->collider
+                                           : nullptr;
+                query_trace->push_back(
+                    {TracedQuery::Kind::trigger_pair, Vec3{}, Vec3{}, 0, r->collider, with});
+            }
             TriggerContacts contacts(ghost, child_scratch);
             dynamics->contactPairTest(ghost, other, contacts);
             for (int child : child_scratch) {
@@ -847,7 +862,7 @@ void PhysicsImpl::deliver_triggers() {
 
 void PhysicsImpl::deliver_collisions() {
     collision_events.clear();
-    touching_now.clear();
+    uint64_t step = ++contact_step;
     int count = dispatcher.getNumManifolds();
     for (int i = 0; i < count; ++i) {
         btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -863,8 +878,7 @@ void PhysicsImpl::deliver_collisions() {
         // Both asleep (or static): nothing between them changed in this step.
         if (!oa->isActive() && !ob->isActive()) {
             SequencePair key = ordered(sequence_of(oa), sequence_of(ob));
-            if (std::binary_search(touching.begin(), touching.end(), key))
-                touching_now.push_back(key);
+            if (touching.touched_before(key, step)) touching.touch(key, step);
             continue;
         }
         contact_scratch.clear();
@@ -881,8 +895,7 @@ void PhysicsImpl::deliver_collisions() {
         }
         if (contact_scratch.empty()) continue;
         SequencePair key = ordered(sequence_of(oa), sequence_of(ob));
-        touching_now.push_back(key);
-        if (std::binary_search(touching.begin(), touching.end(), key)) continue;
+        if (touching.touch(key, step)) continue;
         Collider* ca = collider_of(oa, child_a);
         Collider* cb = collider_of(ob, child_b);
         if (!ca || !cb) continue;
@@ -901,9 +914,6 @@ void PhysicsImpl::deliver_collisions() {
         // Normals point from B towards A: as B sees it they point the other way.
         for (ContactPoint& p : e.for_b.contacts) p.normal = -p.normal;
     }
-    std::sort(touching_now.begin(), touching_now.end());
-    touching_now.erase(std::unique(touching_now.begin(), touching_now.end()), touching_now.end());
-    touching.swap(touching_now);
     for (CollisionEvent& e : collision_events) {
         Collider* a = e.a.get();
         Collider* b = e.b.get();

@@ -34,6 +34,10 @@ bool Rigidbody::check_finite(Vec3 v, const char* what) const {
     return false;
 }
 
+void Rigidbody::note_pending() {
+    if (record_) record_->pending = true;
+}
+
 bool Rigidbody::accepts_forces() const {
     if (is_kinematic) return false;
     return !(record_ && record_->refused);
@@ -47,11 +51,13 @@ void Rigidbody::add_force(Vec3 force, ForceMode mode) {
     if (!check_finite(force, "a force") || !accepts_forces()) return;
     if (mode == ForceMode::force) {
         force_ += force;
+        note_pending();
     } else if (btRigidBody* body = live_body(record_)) {
         body->activate(true);
         body->applyCentralImpulse(to_bt(force));
     } else {
         impulse_ += force;
+        note_pending();
     }
 }
 
@@ -63,11 +69,13 @@ void Rigidbody::add_torque(Vec3 torque, ForceMode mode) {
     if (!check_finite(torque, "a torque") || !accepts_forces()) return;
     if (mode == ForceMode::force) {
         torque_ += torque;
+        note_pending();
     } else if (btRigidBody* body = live_body(record_)) {
         body->activate(true);
         body->applyTorqueImpulse(to_bt(torque));
     } else {
         angular_impulse_ += torque;
+        note_pending();
     }
 }
 
@@ -133,6 +141,7 @@ void Rigidbody::set_velocity(Vec3 v) {
     }
     velocity_ = v;
     velocity_set_ = true;
+    note_pending();
 }
 
 Vec3 Rigidbody::angular_velocity() const {
@@ -149,6 +158,7 @@ void Rigidbody::set_angular_velocity(Vec3 w) {
     }
     angular_velocity_ = w;
     velocity_set_ = true;
+    note_pending();
 }
 
 bool Rigidbody::is_sleeping() const {

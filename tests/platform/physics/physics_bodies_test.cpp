@@ -177,6 +177,42 @@ TEST(PhysicsBodies, CollisionEnterReachesBothObjectsOnce) {
     EXPECT_EQ(on_ground->log, (std::vector<std::string>{"collision Crate"}));
 }
 
+// Many crates (more pairs than the contact table first holds, landing over many steps), resting
+// until they sleep, woken again and one of them dropped anew: each new contact is one enter,
+// resting, sleeping and waking are none.
+TEST(PhysicsBodies, EachNewContactIsOneEnterAcrossManyRestingAndSleepingPairs) {
+    auto w = quiet_world();
+    Entity* g = ground(*w);
+    g->find_component<BoxCollider>()->size = {80, 1, 80};
+    std::vector<Rigidbody*> crates;
+    std::vector<ContactCounter*> counters;
+    for (int i = 0; i < 150; ++i) {
+        // Dropped from heights that spread their landings over many steps.
+        float height = 0.6f + 0.15f * static_cast<float>(i % 30);
+        Entity* crate = box(*w, "Crate",
+                            {-30.0f + 2.5f * (i % 25), height, -8.0f + 2.5f * (i / 25)}, {1, 1, 1});
+        crates.push_back(body(crate));
+        counters.push_back(counter(crate));
+    }
+    ContactCounter* on_ground = counter(g);
+    w->step_frames(400, step_time);
+    int asleep = 0;
+    for (Rigidbody* rb : crates) asleep += rb->is_sleeping();
+    EXPECT_EQ(asleep, 150);
+    for (ContactCounter* c : counters) EXPECT_EQ(c->collisions, 1);
+    EXPECT_EQ(on_ground->collisions, 150);
+
+    for (Rigidbody* rb : crates) rb->wake_up();
+    w->step_frames(30, step_time);
+    for (ContactCounter* c : counters) EXPECT_EQ(c->collisions, 1);
+
+    crates[7]->entity().set_position(crates[7]->entity().position() + Vec3{0, 2, 0});
+    w->step_frames(90, step_time);
+    EXPECT_EQ(counters[7]->collisions, 2);
+    EXPECT_EQ(counters[8]->collisions, 1);
+    EXPECT_EQ(on_ground->collisions, 151);
+}
+
 TEST(PhysicsBodies, ATeleportedBodyCarriesOnFromWhereItWasPut) {
     auto w = quiet_world();
     ground(*w);
@@ -195,15 +231,27 @@ TEST(PhysicsBadInput, NonPositiveSizesAreRefusedByName) {
         std::function<void(Entity*)> add;
     };
     const Case cases[] = {
-        {"FlatBox", [](Entity* o) { o->add_component<BoxCollider>()->size = {1, 0, 1}; }},
-        {"NegativeBox", [](Entity* o) { o->add_component<BoxCollider>()->size = {1, -2, 1}; }},
+        {"FlatBox",
+         [](Entity* o) {
+             o->add_component<BoxCollider>()->size = {1, 0, 1};
+         }},
+        {"NegativeBox",
+         [](Entity* o) {
+             o->add_component<BoxCollider>()->size = {1, -2, 1};
+         }},
         {"ZeroBall", [](Entity* o) { o->add_component<SphereCollider>()->radius = 0; }},
         {"NanBall", [](Entity* o) { o->add_component<SphereCollider>()->radius = NAN; }},
-        {"ThinCapsule", [](Entity* o) { o->add_component<engine::CapsuleCollider>()->radius = -1; }},
-        {"ShortCapsule", [](Entity* o) { o->add_component<engine::CapsuleCollider>()->height = 0; }},
+        {"ThinCapsule",
+         [](Entity* o) { o->add_component<engine::CapsuleCollider>()->radius = -1; }},
+        {"ShortCapsule",
+         [](Entity* o) { o->add_component<engine::CapsuleCollider>()->height = 0; }},
         {"EmptyMesh", [](Entity* o) { o->add_component<engine::MeshCollider>(); }},
-        {"RaggedMesh", [](Entity* o) { o->add_component<engine::MeshCollider>()->vertices = {{0, 0, 0}, {1, 0, 0}}; }},
-        {"SquashedScale", [](Entity* o) {
+        {"RaggedMesh",
+         [](Entity* o) {
+             o->add_component<engine::MeshCollider>()->vertices = {{0, 0, 0}, {1, 0, 0}};
+         }},
+        {"SquashedScale",
+         [](Entity* o) {
              o->set_local_scale({1, 0, 1});
              o->add_component<BoxCollider>();
          }},
