@@ -1,7 +1,11 @@
 // playercontroller's mission flow: kill goal and counter, monsters and boxes at the start, the
 // blinking hint, win, pause, the pause-menu pages and leaving the level.
+#include <limits>
+
+#include "enemies/patrol_setup.h"
 #include "platform/core/world.h"
 #include "player/player_controller.h"
+#include "player/tags.h"
 #include "menus/pref_keys.h"
 #include "menus/scene_names.h"
 
@@ -38,6 +42,22 @@ void set_shown(const std::vector<Ref<Entity>>& list, size_t index, bool visible)
     if (index < list.size() && list[index]) list[index]->set_active(visible);
 }
 
+// The level's patrol route whose nearest point lies closest to `place`; null without routes.
+Entity* nearest_route(engine::World& world, Vec3 place) {
+    Entity* best = nullptr;
+    float best_distance = std::numeric_limits<float>::infinity();
+    for (Entity* route : world.all_tagged(game::tag::patrol_route)) {
+        for (const auto& point : route->children()) {
+            float d = engine::distance(point->position(), place);
+            if (d < best_distance) {
+                best_distance = d;
+                best = route;
+            }
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
 void playercontroller::show(size_t pauze_index, bool visible) { set_shown(pauzeObj, pauze_index, visible); }
@@ -58,9 +78,18 @@ void playercontroller::create_monsters() {
     size_t kind = static_cast<size_t>(dinoo[*row]);
     Entity* monster = kind < dinoNaInst.size() ? dinoNaInst[kind].get() : nullptr;
     if (!monster) return;
+    engine::World& w = world();
     for (int i = 0; i < pole[*row] && static_cast<size_t>(i) < poleMist.size(); ++i) {
-        if (Entity* place = poleMist[static_cast<size_t>(i)].get())
-            world().copy_object(*monster, place->position(), engine::Quat::identity());
+        Entity* place = poleMist[static_cast<size_t>(i)].get();
+        if (!place) continue;
+        // A template cannot name the level's routes, so a copy whose route setter has none is
+        // given the route nearest its spawn place before it wakes and hands it to its agent.
+        w.begin_staging();
+        Entity* copy = w.copy_object(*monster, place->position(), engine::Quat::identity());
+        auto* route = copy->find_component<enemies::SetPatrolPoints>();
+        if (route && !route->patrolPoints)
+            route->patrolPoints = nearest_route(w, place->position());
+        w.end_staging({copy});
     }
 }
 

@@ -9,5 +9,7 @@ namespace game::tag {
 inline constexpr std::string_view player = "Player";
 // The body left where the player died.
 inline constexpr std::string_view dead_player = "DeadPlayer";
+// A level's patrol route: a group whose children are the patrol points.
+inline constexpr std::string_view patrol_route = "PatrolRoute";
 
 }  // namespace game::tag

@@ -1,0 +1,479 @@
+// The first mission map, "Hra", as it ships: it loads cleanly, its spawn places and patrol
+// points lie on the navigation mesh, the player walks to the ladder and climbs onto the roof,
+// each of the first four missions fills it with its own monster, and it shares the test range's
+// player rig and HUD.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "enemies/attack_state.h"
+#include "enemies/example_attack_component.h"
+#include "enemies/example_got_hit_component.h"
+#include "enemies/patrol_setup.h"
+#include "menus/pref_keys.h"
+#include "platform/ai/ai_agent.h"
+#include "platform/ai/stock_states.h"
+#include "platform/anim/animation.h"
+#include "platform/core/json_text.h"
+#include "platform/nav/nav_agent.h"
+#include "platform/nav/nav_mesh.h"
+#include "platform/physics/physics.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/labels.h"
+#include "player/player_controller.h"
+#include "support/test_world.h"
+
+namespace {
+
+using namespace engine;
+using player::playercontroller;
+
+constexpr float frame_time = 0.02f;
+
+std::unique_ptr<World> load_hra(int mission = 0) {
+    auto world = testing_support::quiet_world();
+    world->prefs().set_int(game::pref::mission, mission);
+    world->load_scene_now("Hra");
+    return world;
+}
+
+std::vector<Entity*> children_of(World& world, const char* path) {
+    std::vector<Entity*> out;
+    Entity* group = world.find_path(path);
+    EXPECT_NE(group, nullptr) << path;
+    if (!group) return out;
+    for (const auto& child : group->children()) out.push_back(child.get());
+    return out;
+}
+
+float horizontal_distance(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+TEST(HraMap, LoadsAndPlaysWithoutErrorsOrWarnings) {
+    auto world = load_hra();
+    // Past the boxes one second in and the first weapon drawn at two.
+    world->step_frames(150, frame_time);
+    for (const LogEntry& e : world->log().entries()) {
+        EXPECT_EQ(e.level, LogLevel::info) << e.text;
+    }
+    EXPECT_EQ(world->active_scene(), "Hra");
+    EXPECT_TRUE(nav_mesh_info(*world).ready);
+}
+
+TEST(HraMap, SpawnPlacesAndPatrolPointsLieOnTheMeshAndAreReachable) {
+    auto world = load_hra();
+    world->step();
+    Vec3 start = world->find_path("Level/Player Root/Player")->position();
+    std::vector<Entity*> points = children_of(*world, "Level/Spawn places");
+    EXPECT_GE(points.size(), 8u);
+    auto* pc = world->first_tagged("Player")->find_component<playercontroller>();
+    ASSERT_EQ(pc->poleMist.size(), points.size());
+    for (size_t i = 0; i < points.size(); ++i) EXPECT_EQ(pc->poleMist[i].get(), points[i]);
+    for (const char* route : {"Level/Patrol A", "Level/Patrol B"}) {
+        std::vector<Entity*> route_points = children_of(*world, route);
+        EXPECT_GE(route_points.size(), 3u) << route;
+        points.insert(points.end(), route_points.begin(), route_points.end());
+    }
+    for (Entity* p : points) {
+        NavMeshHit hit;
+        ASSERT_TRUE(sample_nav_position(*world, p->position(), hit, 0.5f)) << p->path();
+        EXPECT_LT(distance(hit.position, p->position()), 0.5f) << p->path();
+        // Monsters walk from there to the player.
+        NavPath path;
+        ASSERT_TRUE(calculate_nav_path(*world, p->position(), start, path)) << p->path();
+        EXPECT_EQ(path.status, NavPathStatus::complete) << p->path();
+    }
+}
+
+TEST(HraMap, ThePlayerWalksFromTheStartToTheLadderAndClimbsOntoTheRoof) {
+    auto world = load_hra();
+    world->step_frames(2, frame_time);
+    Entity* player = world->find_path("Level/Player Root/Player");
+    auto* pc = player->find_component<playercontroller>();
+    Entity* foot = world->find_path("Level/Storehouse/Ladder/Bottom");
+    Vec3 to = foot->position() - player->position();
+    player->set_euler_angles({0, std::atan2(to.x, to.z) * 180.0f / 3.14159265f, 0});
+    world->input().set_axis("Vertical", 1);
+    int frames = 0;
+    while (!pc->climbladder && frames < 400) {
+        world->step_frames(1, frame_time);
+        ++frames;
+    }
+    ASSERT_TRUE(pc->climbladder) << "stopped at " << player->position().x << ", "
+                                 << player->position().z;
+    EXPECT_LT(horizontal_distance(player->position(), foot->position()), 1.5f);
+    // Forward input keeps climbing, up over the top and onto the flat roof.
+    float roof = world->find_path("Level/Storehouse/Block")->position().y * 2;
+    bool climbed = false;
+    for (frames = 0; frames < 200 && !(climbed && !pc->climbladder); ++frames) {
+        world->step_frames(1, frame_time);
+        climbed = climbed || player->position().y > 1.0f;
+    }
+    EXPECT_TRUE(climbed);
+    world->step_frames(10, frame_time);
+    world->input().set_axis("Vertical", 0);
+    world->step_frames(30, frame_time);
+    EXPECT_FALSE(pc->climbladder);
+    EXPECT_NEAR(player->position().y, roof, 0.1f);
+    EXPECT_TRUE(pc->prevGrounded);
+}
+
+struct MissionCase {
+    int mission;
+    size_t count;
+    const char* template_name;
+    const char* kill_line;
+};
+
+TEST(HraMap, EachOfTheFirstFourMissionsPlacesItsOwnMonsterAtTheSpawnPlaces) {
+    const MissionCase cases[] = {{0, 7, "fat_ogre", "Kill: 7 fat ogres"},
+                                 {1, 8, "fungoid", "Kill: 8 fungoids"},
+                                 {2, 8, "basilisk", "Kill: 8 basilisks"},
+                                 {3, 5, "demon_lord", "Kill: 5 demon lords"}};
+    for (const MissionCase& c : cases) {
+        auto world = load_hra(c.mission);
+        world->step_frames(2, frame_time);
+        Entity* original = world->template_named(c.template_name);
+        ASSERT_NE(original, nullptr) << c.template_name;
+        auto* pc = world->first_tagged("Player")->find_component<playercontroller>();
+        std::vector<Entity*> monsters = world->all_tagged("Monster");
+        ASSERT_EQ(monsters.size(), c.count) << c.mission;
+        for (size_t i = 0; i < c.count; ++i) {
+            Entity* m = monsters[i];
+            EXPECT_EQ(m->name(), original->name()) << c.mission;
+            EXPECT_EQ(m->copy_root(), m);
+            // The agent puts it on the mesh right where the place is.
+            Vec3 place = pc->poleMist[i]->position();
+            EXPECT_LT(horizontal_distance(m->position(), place), 0.05f) << c.mission << " " << i;
+            EXPECT_NEAR(m->position().y, place.y, 0.2f);
+            EXPECT_TRUE(m->find_component<NavAgent>()->is_on_nav_mesh());
+        }
+        Text* counter = world->find_path("HUD/Kill")->find_component<Text>();
+        EXPECT_EQ(counter->text, c.kill_line);
+        EXPECT_EQ(world->log().count(LogLevel::warning), 0u) << c.mission;
+    }
+}
+
+// Every curve of a clip moves an object the monster has; a misspelt path would move nothing.
+void expect_curves_find_their_objects(Entity& monster, const AnimationClip& clip) {
+    for (const AnimationCurve& curve : clip.curves) {
+        Entity* target = curve.path.empty() ? &monster : monster.find_child(curve.path);
+        EXPECT_NE(target, nullptr) << clip.name << ": " << curve.path;
+    }
+}
+
+TEST(HraMap, MonsterTemplatesCarryTheirBodiesAndAnimation) {
+    auto world = testing_support::quiet_world();
+    std::set<std::string> names;
+    std::set<float> heights;
+    for (const char* kind : {"fat_ogre", "fungoid", "basilisk", "demon_lord"}) {
+        SCOPED_TRACE(kind);
+        Entity* m = world->template_named(kind);
+        ASSERT_NE(m, nullptr);
+        names.insert(m->name());
+        EXPECT_EQ(m->tag(), "Monster");
+        auto* hit_box = m->find_component<BoxCollider>();
+        ASSERT_NE(hit_box, nullptr);
+        EXPECT_FALSE(hit_box->is_trigger);
+        heights.insert(hit_box->size.y);
+        auto* volume = m->find_component<SphereCollider>();
+        ASSERT_NE(volume, nullptr);
+        EXPECT_TRUE(volume->is_trigger);
+        EXPECT_NE(m->find_component<CharacterController>(), nullptr);
+        EXPECT_NE(m->find_component<NavAgent>(), nullptr);
+        auto* anim = m->find_component<Animation>();
+        ASSERT_NE(anim, nullptr);
+        ASSERT_EQ(anim->clips.size(), 4u);
+        const std::string prefix = std::string(kind) + "_";
+        const char* roles[] = {"idle", "walk", "attack", "death"};
+        for (size_t i = 0; i < 4; ++i) {
+            const AnimationClip* clip = anim->clips[i];
+            ASSERT_NE(clip, nullptr);
+            EXPECT_EQ(clip->name, prefix + roles[i]);
+            EXPECT_GT(clip->length, 0.0f);
+            EXPECT_FALSE(clip->curves.empty()) << clip->name;
+            EXPECT_EQ(clip->loop, i != 3) << clip->name;
+            expect_curves_find_their_objects(*m, *clip);
+        }
+        // The attack clip marks where its blows land, at the attack state's points.
+        const AnimationClip* attack = anim->clips[2];
+        ASSERT_FALSE(attack->events.empty());
+        EXPECT_EQ(attack->events.front().handler, "AttackPoint");
+        auto* fsm = m->find_component<ai::AIAgent>();
+        ASSERT_NE(fsm, nullptr);
+        for (const char* state : {"Idle", "Patrol", "Seek", "Attack", "Got Hit", "Dead"})
+            EXPECT_NE(fsm->find_state(state), nullptr) << state;
+        auto* attack_state = dynamic_cast<enemies::AttackState*>(fsm->find_state("Attack"));
+        ASSERT_NE(attack_state, nullptr);
+        EXPECT_EQ(attack_state->attackAnimName, attack->name);
+        EXPECT_EQ(attack_state->scriptWithAttackMethod.get(), m);
+        EXPECT_EQ(attack_state->methodName, "MeleeAttack");
+        const float points[] = {attack_state->attackPoint, attack_state->attackPoint2};
+        EXPECT_EQ(attack_state->attackPoint2Zapnuto, attack->events.size() == 2);
+        ASSERT_LE(attack->events.size(), 2u);
+        for (size_t i = 0; i < attack->events.size(); ++i) {
+            EXPECT_GT(attack->events[i].normalized_time, 0.0f);
+            EXPECT_LT(attack->events[i].normalized_time, 1.0f);
+            EXPECT_FLOAT_EQ(attack->events[i].normalized_time, points[i]);
+        }
+        EXPECT_NE(m->find_component<enemies::ExampleGotHitComponent>(), nullptr);
+        EXPECT_NE(m->find_component<enemies::ExampleAttackComponent>(), nullptr);
+        EXPECT_NE(m->find_component<enemies::SetPatrolPoints>(), nullptr);
+    }
+    // Four kinds, four sizes.
+    EXPECT_EQ(names.size(), 4u);
+    EXPECT_EQ(heights.size(), 4u);
+}
+
+TEST(HraMap, ADyingMonsterPlaysItsDeathAndLiesOnTheGround) {
+    auto world = load_hra(0);
+    world->step_frames(2, frame_time);
+    Entity* ogre = world->all_tagged("Monster").front();
+    auto* anim = ogre->find_component<Animation>();
+    EXPECT_TRUE(anim->is_playing("fat_ogre_idle"));
+    anim->play("fat_ogre_death");
+    world->step_frames(90, frame_time);
+    EXPECT_FALSE(anim->is_playing());
+    Entity* model = ogre->find_child("Model");
+    EXPECT_NEAR(model->local_euler_angles().x, 270.0f, 1.0f);
+    // Lying on its back: the head, 2.35 up while standing, is down by the ground.
+    Entity* head_part = ogre->find_child("Model/Head");
+    ASSERT_NE(head_part, nullptr);
+    float head = head_part->position().y;
+    EXPECT_GT(head, ogre->position().y + 0.1f);
+    EXPECT_LT(head, ogre->position().y + 1.0f);
+}
+
+// The route whose nearest point lies closest to `place`, worked out here from the scene.
+Entity* expected_route(World& world, Vec3 place) {
+    Entity* best = nullptr;
+    float best_distance = 1e9f;
+    for (const char* path : {"Level/Patrol A", "Level/Patrol B"}) {
+        for (Entity* p : children_of(world, path)) {
+            if (distance(p->position(), place) < best_distance) {
+                best_distance = distance(p->position(), place);
+                best = world.find_path(path);
+            }
+        }
+    }
+    return best;
+}
+
+TEST(HraMap, EachMonsterPatrolsTheRouteNearestItsSpawnPlace) {
+    auto world = load_hra(1);
+    world->step_frames(2, frame_time);
+    auto* pc = world->first_tagged("Player")->find_component<playercontroller>();
+    std::vector<Entity*> monsters = world->all_tagged("Monster");
+    ASSERT_EQ(monsters.size(), 8u);
+    std::set<Entity*> routes_used;
+    for (size_t i = 0; i < monsters.size(); ++i) {
+        Entity* route = expected_route(*world, pc->poleMist[i]->position());
+        routes_used.insert(route);
+        EXPECT_EQ(monsters[i]->find_component<enemies::SetPatrolPoints>()->patrolPoints.get(),
+                  route);
+        auto* fsm = monsters[i]->find_component<ai::AIAgent>();
+        auto* patrol = fsm->find_state_of<ai::PatrolState>();
+        ASSERT_EQ(patrol->points.size(), route->child_count()) << i;
+        EXPECT_EQ(patrol->points.front().get(), route->children().front().get());
+        EXPECT_EQ(fsm->current_state_name(), "Idle");
+    }
+    // Both routes are in use.
+    EXPECT_EQ(routes_used.size(), 2u);
+    // Rested, they set off along their routes; the player, far off at the start, is not seen.
+    world->step_frames(250, frame_time);
+    for (size_t i = 0; i < monsters.size(); ++i) {
+        auto* fsm = monsters[i]->find_component<ai::AIAgent>();
+        EXPECT_EQ(fsm->current_state_name(), "Patrol") << i;
+        EXPECT_GT(horizontal_distance(monsters[i]->position(), pc->poleMist[i]->position()), 2.0f)
+            << i;
+        EXPECT_TRUE(monsters[i]->find_component<Animation>()->is_playing("fungoid_walk")) << i;
+    }
+    EXPECT_EQ(world->log().count(LogLevel::warning), 0u);
+    EXPECT_EQ(world->log().count(LogLevel::error), 0u);
+}
+
+TEST(HraMap, MonstersNearThePlayerChaseAndStrikeEachKind) {
+    for (int mission = 0; mission < 4; ++mission) {
+        SCOPED_TRACE(mission);
+        auto world = load_hra(mission);
+        world->step_frames(2, frame_time);
+        Entity* player = world->find_path("Level/Player Root/Player");
+        auto* pc = player->find_component<playercontroller>();
+        // The player stands 10 units south of the first spawn place, in the open.
+        player->set_position(pc->poleMist[0]->position() + Vec3{0, 0, -10});
+        Entity* first = world->all_tagged("Monster").front();
+        bool chased = false;
+        Entity* striker = nullptr;
+        for (int i = 0; i < 600 && pc->ARpoints >= 1000; ++i) {
+            world->step_frames(1, frame_time);
+            chased = chased || first->find_component<ai::AIAgent>()->current_state_name() == "Seek";
+            for (Entity* m : world->all_tagged("Monster")) {
+                if (m->find_component<ai::AIAgent>()->current_state_name() == "Attack") striker = m;
+            }
+        }
+        EXPECT_TRUE(chased);
+        ASSERT_NE(striker, nullptr);
+        // The blow took armour first and holds health regeneration off.
+        EXPECT_LT(pc->ARpoints, 1000.0f);
+        EXPECT_EQ(pc->hitpoints, 1000.0f);
+        EXPECT_EQ(world->prefs().get_int("utok"), 1);
+        EXPECT_LT(horizontal_distance(striker->position(), player->position()), 4.0f);
+        EXPECT_TRUE(striker->find_component<Animation>()->is_playing(
+            striker->find_component<ai::AIAgent>()->animationEntries[2].name));
+    }
+}
+
+TEST(HraMap, AMonsterShotDeadCountsOnceAndFallsOver) {
+    auto world = load_hra(2);
+    world->step_frames(2, frame_time);
+    Entity* monster = world->all_tagged("Monster").front();
+    auto* fsm = monster->find_component<ai::AIAgent>();
+    // A burst of hits: each one counts, also while the monster staggers from the last.
+    for (int shot = 0; shot < 4; ++shot) {
+        monster->send_up("Damage", 25.0f);
+        world->step_frames(5, frame_time);
+    }
+    world->step_frames(60, frame_time);
+    EXPECT_EQ(fsm->current_state_name(), "Dead");
+    Text* counter = world->find_path("HUD/Kill")->find_component<Text>();
+    EXPECT_EQ(counter->text, "Kill: 7 basilisks");
+    // Shooting the body again counts nothing.
+    monster->send_up("Damage", 25.0f);
+    world->step_frames(60, frame_time);
+    EXPECT_EQ(counter->text, "Kill: 7 basilisks");
+    EXPECT_FALSE(monster->find_component<BoxCollider>()->enabled());
+    auto* anim = monster->find_component<Animation>();
+    EXPECT_EQ(anim->current(), "basilisk_death");
+    EXPECT_NEAR(monster->find_child("Model")->local_euler_angles().z, 90.0f, 1.0f);
+}
+
+TEST(HraMap, ThePlayersPistolShootsAnOgreDead) {
+    auto world = load_hra(0);
+    world->step_frames(2, frame_time);
+    Entity* player = world->find_path("Level/Player Root/Player");
+    auto* pc = player->find_component<playercontroller>();
+    // Five units south of the first ogre, facing it.
+    player->set_position(pc->poleMist[0]->position() + Vec3{0, 0, -5});
+    player->set_euler_angles({0, 0, 0});
+    Entity* ogre = world->all_tagged("Monster").front();
+    auto* fsm = ogre->find_component<ai::AIAgent>();
+    // The first weapon is drawn two seconds in.
+    world->step_frames(110, frame_time);
+    world->touch().hold("Shoot");
+    for (int i = 0; i < 500 && fsm->current_state_name() != "Dead"; ++i)
+        world->step_frames(1, frame_time);
+    world->touch().release("Shoot");
+    EXPECT_EQ(fsm->current_state_name(), "Dead");
+    world->step_frames(60, frame_time);
+    EXPECT_EQ(world->find_path("HUD/Kill")->find_component<Text>()->text, "Kill: 6 fat ogres");
+}
+
+bool shown(World& world, const char* path) { return world.find_path(path)->active_in_tree(); }
+
+void click(World& world, const std::string& path) {
+    world.find_path("HUD/" + path)->find_component<Button>()->click();
+    world.step_frames(1, frame_time);
+}
+
+TEST(HraMap, TheHudPausesShowsTheOptionsAndLeadsOnFromTheWinPanel) {
+    auto world = load_hra(0);
+    world->step_frames(2, frame_time);
+    EXPECT_FALSE(shown(*world, "HUD/Pause menu"));
+    EXPECT_FALSE(shown(*world, "HUD/Win panel"));
+    EXPECT_TRUE(shown(*world, "HUD/Pause button"));
+    click(*world, "Pause button");
+    EXPECT_FLOAT_EQ(world->time_scale(), 0);
+    EXPECT_TRUE(shown(*world, "HUD/Pause menu/Pause page"));
+    EXPECT_FALSE(shown(*world, "HUD/Controls"));
+    click(*world, "Pause menu/Pause page/Options");
+    EXPECT_TRUE(shown(*world, "HUD/Pause menu/Options"));
+    EXPECT_FALSE(shown(*world, "HUD/Pause menu/Pause page"));
+    // The volume slider reaches the store.
+    world->find_path("HUD/Pause menu/Options/Volume")->find_component<Slider>()->set_value(0.25f);
+    EXPECT_FLOAT_EQ(world->prefs().get_float("audio"), 0.25f);
+    click(*world, "Pause menu/Options/Back");
+    click(*world, "Pause menu/Pause page/Resume");
+    EXPECT_FLOAT_EQ(world->time_scale(), 1);
+    EXPECT_FALSE(shown(*world, "HUD/Pause menu"));
+    EXPECT_TRUE(shown(*world, "HUD/Controls"));
+    // Seven kills win two seconds later; the next mission loads on the same map.
+    auto* pc = world->first_tagged("Player")->find_component<playercontroller>();
+    for (int i = 0; i < 7; ++i) pc->odpocetKonce();
+    world->step_frames(110, frame_time);
+    EXPECT_TRUE(shown(*world, "HUD/Win panel"));
+    EXPECT_FALSE(shown(*world, "HUD/Pause button"));
+    const std::string payout =
+        world->find_path("HUD/Win panel/Payout")->find_component<Text>()->text;
+    EXPECT_EQ(payout.rfind("You gained ", 0), 0u) << payout;
+    // Hra is the only level scene of the shipped list so far, so it follows itself.
+    world->set_build_list({"test_range", "Hra"});
+    click(*world, "Win panel/Next level");
+    EXPECT_EQ(world->prefs().get_int(game::pref::mission), 1);
+    // The map loads again in the background and replaces the frozen one once it is ready.
+    Text* counter = world->find_path("HUD/Kill")->find_component<Text>();
+    Ref<Text> old_counter(counter);
+    for (int i = 0; i < 600 && old_counter; ++i) world->step_frames(1, frame_time);
+    ASSERT_FALSE(old_counter);
+    world->step_frames(1, frame_time);
+    EXPECT_EQ(world->active_scene(), "Hra");
+    EXPECT_FLOAT_EQ(world->time_scale(), 1);
+    EXPECT_EQ(world->find_path("HUD/Kill")->find_component<Text>()->text, "Kill: 8 fungoids");
+    EXPECT_EQ(world->log().count(LogLevel::error), 0u);
+}
+
+// The names, tags and component classes of an object tree, one line per object.
+std::string tree_signature(const Entity& root) {
+    std::ostringstream out;
+    std::vector<std::pair<const Entity*, int>> stack{{&root, 0}};
+    while (!stack.empty()) {
+        auto [e, depth] = stack.back();
+        stack.pop_back();
+        out << std::string(static_cast<size_t>(depth), ' ') << e->name() << " [" << e->tag() << "]";
+        for (const auto& c : e->components()) out << " " << c->class_info().name;
+        out << "\n";
+        const auto& kids = e->children();
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+            stack.emplace_back(it->get(), depth + 1);
+    }
+    return out.str();
+}
+
+Json scene_json(World& world, const std::string& name) {
+    std::ifstream in(world.content_file("scenes/" + name + ".json"));
+    std::stringstream text;
+    text << in.rdbuf();
+    return parse_json_text(text.str());
+}
+
+// Whether the scene places the template with an instance entry among its objects.
+bool places_instance(const Json& objects, const std::string& template_name) {
+    for (const Json& o : objects) {
+        if (o.value("instance", std::string()) == template_name) return true;
+        if (o.contains("children") && places_instance(o["children"], template_name)) return true;
+    }
+    return false;
+}
+
+TEST(HraMap, TheTestRangeAndHraShareOnePlayerRigAndHud) {
+    auto world = testing_support::quiet_world();
+    std::string rig[2], hud[2];
+    const char* scenes[] = {"test_range", "Hra"};
+    for (int i = 0; i < 2; ++i) {
+        world->load_scene_now(scenes[i]);
+        rig[i] = tree_signature(*world->find_path("Level/Player Root"));
+        hud[i] = tree_signature(*world->find_path("HUD"));
+        Json data = scene_json(*world, scenes[i]);
+        EXPECT_TRUE(places_instance(data["objects"], "player_rig")) << scenes[i];
+        EXPECT_TRUE(places_instance(data["objects"], "hud")) << scenes[i];
+    }
+    EXPECT_EQ(rig[0], rig[1]);
+    EXPECT_EQ(hud[0], hud[1]);
+    EXPECT_NE(rig[0].find("arms@pistol"), std::string::npos);
+    EXPECT_NE(hud[0].find("Kill"), std::string::npos);
+}
+
+}  // namespace
