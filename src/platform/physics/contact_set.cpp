@@ -21,9 +21,13 @@ size_t ContactSet::find(SequencePair key) const {
     return i;
 }
 
-bool ContactSet::touched_before(SequencePair key, uint64_t step) const {
-    const Slot& s = slots_[find(key)];
-    return s.key == key && (s.step == step - 1 || (s.step == step && s.prior == step - 1));
+void ContactSet::carry_on(SequencePair key, uint64_t step) {
+    Slot& s = slots_[find(key)];
+    if (s.key != key) return;
+    if (s.step == step - 1) {
+        s.prior = s.step;
+        s.step = step;
+    }
 }
 
 bool ContactSet::touch(SequencePair key, uint64_t step) {

@@ -20,7 +20,9 @@ public:
     // Marks the pair touching at `step` (steps count up from 2); whether it touched in the step
     // before.
     bool touch(SequencePair key, uint64_t step);
-    bool touched_before(SequencePair key, uint64_t step) const;
+    // A pair that cannot have changed (both sides asleep): still touching at `step` when it was
+    // touching in the step before. One look-up.
+    void carry_on(SequencePair key, uint64_t step);
 
 private:
     struct Slot {

@@ -244,6 +244,7 @@ struct PhysicsImpl {
     // False when the collider's shape must be built again (a full sync follows).
     bool sync_moved_collider(ColliderRecord& r);
     void sync_body(BodyRecord& b);
+    void sync_settings(BodyRecord& b);
     bool body_changed(const BodyRecord& b) const;
     template <class F>
     void for_each_component(Entity& o, F&& call);

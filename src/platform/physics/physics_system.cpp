@@ -576,9 +576,10 @@ void PhysicsImpl::sync_body(BodyRecord& b) {
     sync_body_pose(b);
 }
 
-// Brings Bullet up to date with what changed since the last sync: the objects that moved and
-// the bodies' settings. Anything that changes what the world is made of (a collider or body
-// coming or going, a shape edited or built again) goes through the whole scene instead.
+// Brings Bullet up to date with what changed since the last sync: the objects that moved (the
+// bodies' settings are the step's to look at). Anything that changes what the world is made of (a
+// collider or body coming or going, a shape edited or built again) goes through the whole scene
+// instead.
 void PhysicsImpl::sync() {
     synced_frame = world.frame_count();
     if (!structure_dirty) {
@@ -598,15 +599,14 @@ void PhysicsImpl::sync() {
         sync_everything();
         return;
     }
-    for (const auto& rec : bodies) {
-        BodyRecord& b = *rec;
-        if (b.lost) continue;
-        if (body_changed(b)) {
-            rebuild_body(b);
-            continue;
-        }
-        if (b.body) apply_settings(b);
-    }
+}
+
+// A script changed the body's kind or mass (built again) or its gravity or drag (given to
+// Bullet); the physics step looks at every body once for this and for what waits on it.
+void PhysicsImpl::sync_settings(BodyRecord& b) {
+    if (b.lost) return;
+    if (body_changed(b)) rebuild_body(b);
+    else if (b.body) apply_settings(b);
 }
 
 void PhysicsImpl::sync_everything() {
@@ -722,6 +722,7 @@ void PhysicsSystem::fixed_step(World& world) {
     I.sync();
     for (const auto& rec : I.bodies) {
         BodyRecord& b = *rec;
+        I.sync_settings(b);
         if (b.body && b.in_world) {
             if (b.pending) {
                 b.pending = false;
@@ -878,7 +879,7 @@ void PhysicsImpl::deliver_collisions() {
         // Both asleep (or static): nothing between them changed in this step.
         if (!oa->isActive() && !ob->isActive()) {
             SequencePair key = ordered(sequence_of(oa), sequence_of(ob));
-            if (touching.touched_before(key, step)) touching.touch(key, step);
+            touching.carry_on(key, step);
             continue;
         }
         contact_scratch.clear();

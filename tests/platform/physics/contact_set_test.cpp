@@ -19,9 +19,15 @@ TEST(ContactSet, APairIsNewUnlessItTouchedTheStepBefore) {
     EXPECT_FALSE(set.touch(a, 2));  // first touch
     EXPECT_TRUE(set.touch(a, 3));   // still touching
     EXPECT_TRUE(set.touch(a, 3));   // a second contact of the same pair in the same step
-    EXPECT_TRUE(set.touched_before(a, 4));
-    EXPECT_FALSE(set.touched_before(a, 5));
     EXPECT_FALSE(set.touch(a, 5));  // a gap of one step: new again
+    // Carried on while asleep: still touching when it wakes; not carried after a gap.
+    set.carry_on(a, 6);
+    set.carry_on(a, 7);
+    EXPECT_TRUE(set.touch(a, 8));
+    set.carry_on(a, 10);
+    EXPECT_FALSE(set.touch(a, 11));
+    set.carry_on({9, 9}, 12);  // never seen: stays unknown
+    EXPECT_FALSE(set.touch({9, 9}, 13));
 }
 
 // Against a plain map, with thousands of pairs coming and going over many steps and touched in
