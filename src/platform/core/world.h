@@ -3,6 +3,7 @@
 // the engine loop. Nothing of the game lives outside it, so tests can run several worlds.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -95,12 +96,25 @@ public:
     ClassRegistry& registry() { return registry_; }
     const Clock& clock() const { return clock_; }
     const WorldOptions& options() const { return options_; }
+    // The installed service of a type; remembered per type until services are added or another
+    // world asks, since scripts and components ask every frame.
     template <class T>
     T* system() const {
-        for (const auto& s : systems_) {
-            if (auto* t = dynamic_cast<T*>(s.get())) return t;
+        thread_local uint64_t seen_world = 0;
+        thread_local size_t seen_count = 0;
+        thread_local T* found = nullptr;
+        if (seen_world != id_ || seen_count != systems_.size()) {
+            found = nullptr;
+            for (const auto& s : systems_) {
+                if (auto* t = dynamic_cast<T*>(s.get())) {
+                    found = t;
+                    break;
+                }
+            }
+            seen_world = id_;
+            seen_count = systems_.size();
         }
-        return nullptr;
+        return found;
     }
     void add_system(std::unique_ptr<EngineSystem> system) { systems_.push_back(std::move(system)); }
 
@@ -267,6 +281,12 @@ private:
     void note_moved(Entity& object);
     void forget_moves(Entity& object);
 
+    // Unique over every world of the process, for the caches keyed by world.
+    static uint64_t next_id() {
+        static std::atomic<uint64_t> counter{0};
+        return ++counter;
+    }
+    uint64_t id_ = next_id();
     WorldOptions options_;
     Log log_;
     Prefs prefs_;

@@ -91,6 +91,7 @@ public:
     virtual ShapeDesc shape() const = 0;
     // Empty when the shape can be built; otherwise what is wrong with it.
     std::string shape_problem() const;
+    bool upright() const { return upright_; }
     // The simulation takes the volume's fields (and `is_trigger`) when the collider comes in;
     // after changing them on a collider that is already in, call this so that the next physics
     // step builds it again. A scale change of its object needs no call.
@@ -105,6 +106,8 @@ protected:
     friend struct PhysicsImpl;
     PhysicsSystem* system_ = nullptr;
     ColliderRecord* record_ = nullptr;
+    // The volume stays upright whatever way its object faces (the character controller's).
+    bool upright_ = false;
 };
 
 class BoxCollider : public Collider {
@@ -222,6 +225,7 @@ class CharacterController : public Collider {
 public:
     static constexpr const char* class_label = "CharacterController";
     static void describe(ClassBuilder<CharacterController>& b);
+    CharacterController() { upright_ = true; }
 
     float radius = 0.5f;
     float height = 2;

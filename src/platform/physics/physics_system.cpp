@@ -72,7 +72,7 @@ btTransform collider_transform(const Collider& c, Vec3 scale_) {
     Quat q = o.rotation();
     Vec3 centre = o.position() + q * scale(c.shape().center, scale_);
     // The character controller's capsule stays upright whatever way its object faces.
-    if (dynamic_cast<const CharacterController*>(&c)) q = Quat{};
+    if (c.upright()) q = Quat{};
     return to_bt(centre, q);
 }
 

@@ -104,9 +104,11 @@ void RenderScene::add_particles(CameraView& view, const CameraEntry& entry) cons
 }
 
 void RenderScene::update(World& world) {
-    world.take_moves(move_list_, [](Entity& e) {
+    const ClassInfo* renderer_class = world.registry().find<MeshRenderer>();
+    world.take_moves(move_list_, [&](Entity& e) {
         for (const auto& c : e.components()) {
-            if (auto* r = dynamic_cast<MeshRenderer*>(c.get())) r->forget_bounds();
+            if (&c->class_info() == renderer_class)
+                static_cast<MeshRenderer*>(c.get())->forget_bounds();
         }
     });
     collect_cameras_and_light(world);
