@@ -1,11 +1,11 @@
 // `autoplay`: one mission played headless by the bot at a fixed frame time, with a line for
 // every kill, hit taken, pickup and the ending, then a summary.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <set>
 #include <sstream>
 
 #include "app/bot.h"
@@ -72,14 +72,19 @@ public:
             }
             return End::none;
         }
-        if (!seen_player_) last_health_ = pc->hitpoints;
+        if (!seen_player_) {
+            last_health_ = pc->hitpoints;
+            last_armour_ = pc->ARpoints;
+        }
         seen_player_ = true;
         health_ = pc->hitpoints;
-        if (pc->hitpoints < last_health_ - 0.01f) {
+        // A blow takes armour first, then health.
+        if (pc->hitpoints < last_health_ - 0.01f || pc->ARpoints < last_armour_ - 0.01f) {
             line("hit", "health=" + std::to_string(shown(pc->hitpoints)) +
-                            " lost=" + std::to_string(shown(last_health_) - shown(pc->hitpoints)));
+                            " armour=" + std::to_string(shown(pc->ARpoints)));
         }
         last_health_ = pc->hitpoints;
+        last_armour_ = pc->ARpoints;
         int goal = mission_ >= 0 && static_cast<size_t>(mission_) < pc->pole.size()
                        ? pc->pole[static_cast<size_t>(mission_)]
                        : 0;
@@ -114,33 +119,31 @@ public:
 
 private:
     // A box used near the player: it marks itself used when its gain is taken, and is hidden and
-    // removed soon after, so every box is remembered from when it is first seen.
+    // removed soon after, so every box is remembered from when it is first seen until it goes.
     void pickups(engine::Entity& player) {
         auto remember = [&](const auto& boxes, const char* kind) {
-            for (auto* box : boxes) {
-                if (known_.insert(box).second) boxes_.push_back({box, box, kind});
+            for (player::PickupBox* box : boxes) {
+                bool known = std::any_of(boxes_.begin(), boxes_.end(),
+                                         [&](const Box& b) { return b.box.get() == box; });
+                if (!known) boxes_.push_back({box, kind, false});
             }
         };
         remember(world_.find_all<player::HPScript>(), "health");
         remember(world_.find_all<player::ARScript>(), "armour");
         remember(world_.find_all<player::Ammo>(), "ammo");
-        for (auto it = boxes_.begin(); it != boxes_.end();) {
-            player::PickupBox* box = it->box.get();
-            if (box && !box->pouzito) {
-                ++it;
-                continue;
-            }
-            if (box && engine::distance(box->entity().position(), player.position()) < 4.0f)
-                line("pickup", std::string("box=") + it->kind);
-            known_.erase(it->seen);
-            it = boxes_.erase(it);
+        std::erase_if(boxes_, [](const Box& b) { return !b.box.get(); });
+        for (Box& b : boxes_) {
+            if (b.reported || !b.box->pouzito) continue;
+            b.reported = true;
+            if (engine::distance(b.box->entity().position(), player.position()) < 4.0f)
+                line("pickup", std::string("box=") + b.kind);
         }
     }
 
     struct Box {
         engine::Ref<player::PickupBox> box;
-        const void* seen;  // the key in known_, kept after the box is gone
         const char* kind;
+        bool reported;
     };
 
     engine::World& world_;
@@ -148,10 +151,10 @@ private:
     int mission_;
     bool seen_player_ = false;
     float last_health_ = 0;
+    float last_armour_ = 0;
     float health_ = 0;
     int last_goal_ = -1;
     int kills_ = 0;
-    std::set<const void*> known_;
     std::vector<Box> boxes_;
 };
 

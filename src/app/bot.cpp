@@ -15,7 +15,6 @@
 #include "player/player_controller.h"
 #include "player/player_rotate.h"
 #include "player/tags.h"
-#include "player/weapon_selector.h"
 #include "weapons/generic_shooter.h"
 
 namespace app {
@@ -116,9 +115,9 @@ Entity* Bot::nearest_box(Vec3 from, bool health) const {
 Bot::Goal Bot::choose_goal(Entity& player) const {
     Vec3 at = player.position();
     auto* pc = player.find_component<player::playercontroller>();
-    auto* selector = player.find_component<player::weaponselector>();
+    weapons::genericShooter* gun = weapon_in_hand(player);
     bool low_health = pc && pc->hitpoints < low_health_share * pc->maxhitpoints;
-    bool out_of_ammo = selector && selector->currentammo <= 0 && selector->totalammo <= 0;
+    bool out_of_ammo = gun && gun->currentammo <= 0 && gun->ammo <= 0;
     if (low_health) {
         if (Entity* box = nearest_box(at, true)) return {box, false};
     }
@@ -156,12 +155,17 @@ bool Bot::in_sight(Vec3 eye, Entity& monster) const {
     return within(hit.entity(), &monster);
 }
 
-void Bot::count_shots(int magazine) {
-    // Only rounds that leave while the trigger is held count: a weapon switch changes the line
-    // too.
-    if (firing_ && last_magazine_ >= 0 && magazine < last_magazine_)
-        shots_ += last_magazine_ - magazine;
+void Bot::count_shots(const void* weapon, int magazine, int reserve) {
+    // Only rounds that leave while the trigger is held count, and only on the same weapon: the
+    // line changes with a switch too. A reload in the frame of the last shot moves rounds from
+    // the reserve into the magazine at once.
+    if (weapon && weapon == last_weapon_ && firing_) {
+        int reloaded = std::max(0, last_reserve_ - reserve);
+        shots_ += std::max(0, last_magazine_ + reloaded - magazine);
+    }
+    last_weapon_ = weapon;
     last_magazine_ = magazine;
+    last_reserve_ = reserve;
 }
 
 void Bot::walk(Entity& player, Vec3 towards, float scale) {
@@ -217,9 +221,10 @@ void Bot::think(float frame_time) {
     }
     Entity* camera = pc->mycamera.get();
     if (!camera) camera = player;
-    auto* selector = player->find_component<player::weaponselector>();
-    int magazine = selector ? selector->currentammo : 0;
-    count_shots(magazine);
+    // The ammunition of the weapon in hand, as its line on the HUD shows it.
+    weapons::genericShooter* gun = weapon_in_hand(*player);
+    int magazine = gun ? gun->currentammo : 0;
+    count_shots(gun, magazine, gun ? gun->ammo : 0);
 
     Goal goal = choose_goal(*player);
     if (!goal.object) {
@@ -246,7 +251,6 @@ void Bot::think(float frame_time) {
         stuck_check_in_ = 1.5f;
     }
 
-    weapons::genericShooter* gun = weapon_in_hand(*player);
     float range = gun ? gun->range : 50.0f;
     bool seen = goal.monster && in_sight(camera->position(), *goal.object);
     float distance = engine::distance(here, target);

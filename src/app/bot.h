@@ -48,7 +48,7 @@ public:
     // Lets go of every input it holds.
     void let_go();
 
-    // Shots seen leave the magazine (the ammunition line counting down).
+    // Shots seen on the ammunition line, counting down while the trigger is held.
     int shots_fired() const { return shots_; }
 
 private:
@@ -63,7 +63,8 @@ private:
     // The next point to walk to on the way to `target`.
     engine::Vec3 next_waypoint(engine::Vec3 from, engine::Vec3 target, float frame_time);
     bool in_sight(engine::Vec3 eye, engine::Entity& monster) const;
-    void count_shots(int magazine);
+    // The weapon in hand and its ammunition line: rounds in the magazine and in reserve.
+    void count_shots(const void* weapon, int magazine, int reserve);
     void walk(engine::Entity& player, engine::Vec3 towards, float scale);
     void look(engine::Entity& player, engine::Entity& camera, engine::Vec3 at, float frame_time,
               float& yaw_error, float& pitch_error);
@@ -71,7 +72,9 @@ private:
     engine::World& world_;
     bool firing_ = false;
     int shots_ = 0;
-    int last_magazine_ = -1;
+    const void* last_weapon_ = nullptr;
+    int last_magazine_ = 0;
+    int last_reserve_ = 0;
     // The path to the current goal, planned again every so often.
     engine::NavPath path_;
     const engine::Entity* path_goal_ = nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -96,6 +97,67 @@ TEST(AutoplayTest, TheBotWinsTheMissionKillingEveryMonsterInTurn) {
     EXPECT_NEAR(std::stod(field(summary, "time")), win, 0.01);
     // Four monsters of 100 health against 25 a round: at least sixteen rounds left the gun.
     EXPECT_GE(std::stoi(field(summary, "shots")), 16);
+}
+
+// The other fixtures: monsters that run at the player and strike (one kind strong enough to
+// kill at a blow, for mission 17), and a wounded player without regeneration beside a health box.
+TEST(AutoplayTest, HitsPickupsAndTheEndingAreReportedAsTheyHappen) {
+    struct Case {
+        const char* scene;
+        int mission;
+        int status;
+        const char* ending;
+        bool hits;
+        bool pickup_first;
+    };
+    const Case cases[] = {
+        {"bot_brawl", 15, 0, "win", true, false},
+        {"bot_brawl", 17, 1, "death", true, false},
+        {"bot_wounded", 15, 0, "win", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.scene) + " mission " + std::to_string(c.mission));
+        app::AutoplayOptions o = arena_mission();
+        o.scene = c.scene;
+        o.mission = c.mission;
+        Played r = play(o);
+        EXPECT_EQ(r.status, c.status) << r.errors;
+        ASSERT_GE(r.lines.size(), 3u);
+        // The ending is the last event, once, with the summary after it.
+        EXPECT_EQ(event(r.lines[r.lines.size() - 2]), c.ending);
+        EXPECT_EQ(field(r.lines.back(), "result"), c.ending);
+        std::vector<std::string> events;
+        double last = 0;
+        int last_health = 100, last_armour = 1000;
+        for (size_t i = 0; i + 1 < r.lines.size(); ++i) {
+            events.push_back(event(r.lines[i]));
+            double t = time_of(r.lines[i]);
+            EXPECT_GE(t, last) << r.lines[i];
+            last = t;
+            if (events.back() == "hit") {
+                // Each hit takes armour or health: neither ever comes back on a hit line.
+                int health = std::stoi(field(r.lines[i], "health"));
+                int armour = std::stoi(field(r.lines[i], "armour"));
+                EXPECT_TRUE(health < last_health || armour < last_armour) << r.lines[i];
+                last_health = health;
+                last_armour = armour;
+            }
+        }
+        EXPECT_EQ(std::count(events.begin(), events.end(), c.ending), 1);
+        EXPECT_EQ(std::count(events.begin(), events.end(), "hit") > 0, c.hits);
+        if (c.pickup_first) {
+            ASSERT_GE(events.size(), 3u);
+            EXPECT_EQ(events[1], "pickup");
+            EXPECT_EQ(field(r.lines[1], "box"), "health");
+            EXPECT_EQ(std::count(events.begin(), events.end(), "pickup"), 1);
+        }
+        if (std::string(c.ending) == "death") {
+            EXPECT_EQ(field(r.lines.back(), "health"), "0");
+            EXPECT_EQ(events[events.size() - 2], "hit");
+        } else {
+            EXPECT_EQ(field(r.lines.back(), "kills"), "4");
+        }
+    }
 }
 
 TEST(AutoplayTest, TheSameSeedPlaysTheSameGame) {
