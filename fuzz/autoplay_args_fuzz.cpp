@@ -33,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!std::isfinite(options.max_seconds) || options.max_seconds <= 0 ||
         options.max_seconds > app::autoplay_max_seconds_limit)
         std::abort();
-    if (options.mission < 0 || !engine::valid_resource_name(options.scene)) std::abort();
+    if (options.mission < 0) std::abort();
+    if (!options.scene.empty() && !engine::valid_resource_name(options.scene)) std::abort();
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "app/game_setup.h"
 #include "app/scenario.h"
 #include "menus/pref_keys.h"
+#include "menus/scene_names.h"
 #include "platform/core/scene_loader.h"
 #include "player/content_tables.h"
 #include "player/pickups.h"
@@ -160,6 +161,12 @@ private:
 
 }  // namespace
 
+std::string mission_scene(int mission) {
+    constexpr size_t menu_levels = 4;
+    size_t turn = static_cast<size_t>(mission < 0 ? 0 : mission) % menu_levels;
+    return std::string(game::scene::levels[turn]);
+}
+
 bool parse_autoplay_args(const std::vector<std::string>& args, AutoplayOptions& options,
                          std::string& error) {
     for (size_t i = 0; i < args.size(); ++i) {
@@ -208,13 +215,6 @@ int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream
     so.prefs_file = options.prefs_file;
     ScenarioRunner runner(so, sink);
     engine::World& world = runner.world();
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(
-            world.content_file(std::filesystem::path("scenes") / (options.scene + ".json")), ec)) {
-        err << "autoplay: there is no scene \"" << options.scene
-            << "\" to play (name one with --scene)\n";
-        return 2;
-    }
     size_t missions = player::content_tables(world).missions.size();
     engine::Prefs& prefs = world.prefs();
     run_start_blocks(prefs);
@@ -226,12 +226,19 @@ int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream
             << (missions == 0 ? 0 : missions - 1) << ")\n";
         return 2;
     }
+    std::string scene = options.scene.empty() ? mission_scene(mission) : options.scene;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(
+            world.content_file(std::filesystem::path("scenes") / (scene + ".json")), ec)) {
+        err << "autoplay: there is no scene \"" << scene << "\" to play (name one with --scene)\n";
+        return 2;
+    }
     world.random().seed(options.seed);
-    world.load_scene_now(options.scene);
+    world.load_scene_now(scene);
 
     Watcher watch(world, out, mission);
     Bot bot(world);
-    watch.line("start", "mission=" + std::to_string(mission) + " scene=" + options.scene +
+    watch.line("start", "mission=" + std::to_string(mission) + " scene=" + scene +
                             " seed=" + std::to_string(options.seed));
     // The run's length counts frames, so a game stopped by anything but the win still ends.
     const long long frames =

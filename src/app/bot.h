@@ -22,7 +22,8 @@ struct AutoplayOptions {
     uint32_t seed = 1;
     std::filesystem::path prefs_file;  // a fresh temporary store when empty
     float max_seconds = 600;
-    std::string scene = "Hra";
+    // The level to play; empty: the one the main menu opens for the mission.
+    std::string scene;
     // The bot gives no input at all: the mission runs with nobody at the controls.
     bool idle = false;
 };
@@ -30,6 +31,9 @@ struct AutoplayOptions {
 inline constexpr float autoplay_frame_time = 1.0f / 50.0f;
 // The longest run --max-seconds may ask for: a day of game time.
 inline constexpr float autoplay_max_seconds_limit = 86400;
+
+// The level scene the main menu opens for a mission: "Hra", "Hra 2", "Hra 3", "Hra 4" in turn.
+std::string mission_scene(int mission);
 
 // Reads the arguments after `autoplay`; false with `error` set on anything it cannot use.
 bool parse_autoplay_args(const std::vector<std::string>& args, AutoplayOptions& options,

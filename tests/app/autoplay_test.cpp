@@ -239,8 +239,11 @@ TEST(AutoplayTest, ArgumentsAreReadOrRefusedWithAReason) {
     EXPECT_EQ(o.max_seconds, 2.5f);
     EXPECT_EQ(o.scene, "bot_x");
     EXPECT_TRUE(o.idle);
-    app::AutoplayOptions defaults;
-    EXPECT_EQ(defaults.scene, "Hra");
+    // Without --scene the mission's own level plays, the one the main menu opens for it.
+    EXPECT_TRUE(app::AutoplayOptions{}.scene.empty());
+    const std::pair<int, const char*> levels[] = {{0, "Hra"},   {1, "Hra 2"}, {2, "Hra 3"},
+                                                  {3, "Hra 4"}, {4, "Hra"},   {59, "Hra 4"}};
+    for (auto [mission, scene] : levels) EXPECT_EQ(app::mission_scene(mission), scene) << mission;
     const std::vector<std::vector<std::string>> refused = {
         {"--mission"},
         {"--mission", "-1"},
