@@ -31,6 +31,8 @@ constexpr float monster_chest_height = 1.0f;
 constexpr float low_health_share = 0.35f;
 // Closer than this it backs away from a monster while shooting.
 constexpr float too_close = 3.5f;
+// It walks up to this far from a monster to shoot: the hip spread still lands most rounds.
+constexpr float shooting_distance = 6.0f;
 // The share of the look error corrected each frame: quick without overshooting.
 constexpr float look_gain = 0.6f;
 constexpr float replan_interval = 1.0f;
@@ -67,6 +69,14 @@ bool alive(const engine::ai::AIAgent& agent) {
 // The weapon in the player's hands: the firearm whose object is shown.
 weapons::genericShooter* weapon_in_hand(Entity& player) {
     return player.find_in_children<weapons::genericShooter>();
+}
+
+// Degrees one unit of a look axis turns in a frame, as the look script applies it; the script's
+// own defaults when there is none.
+template <class Look>
+float turn_per_unit(const Look* look, float frame_time) {
+    if (!look) return 6 * 0.5f * frame_time;
+    return look->normalSens * look->smooth * look->speed * frame_time;
 }
 
 }  // namespace
@@ -191,6 +201,24 @@ void Bot::walk(Entity& player, Vec3 towards, float scale) {
     in.set_axis(game::input::horizontal, h * scale);
 }
 
+void Bot::unstick(Vec3 here, float frame_time) {
+    // Little progress for a while on the way means a sidestep, then a fresh path.
+    stuck_check_in_ -= frame_time;
+    if (stuck_check_in_ <= 0) {
+        if (engine::distance(flat(here), flat(stuck_check_pos_)) < 0.3f && sidestep_for_ <= 0) {
+            sidestep_for_ = 0.6f;
+            sidestep_dir_ = -sidestep_dir_;
+            replan_in_ = 0;
+        }
+        stuck_check_pos_ = here;
+        stuck_check_in_ = 1.5f;
+    }
+    if (sidestep_for_ > 0) {
+        sidestep_for_ -= frame_time;
+        world_.input().set_axis(game::input::horizontal, sidestep_dir_);
+    }
+}
+
 void Bot::look(Entity& player, Entity& camera, Vec3 at, float frame_time, float& yaw_error,
                float& pitch_error) {
     engine::Input& in = world_.input();
@@ -198,14 +226,9 @@ void Bot::look(Entity& player, Entity& camera, Vec3 at, float frame_time, float&
     Vec3 facing = camera.rotation() * Vec3::forward();
     yaw_error = wrap_degrees(heading(to) - heading(player.rotation() * Vec3::forward()));
     pitch_error = elevation(to) - elevation(facing);
-    // Degrees a unit of the look axes turns in one frame, as the look scripts apply it (the bot
-    // never holds aim, so the normal sensitivity holds).
-    float per_unit_x = 6 * 0.5f * frame_time;
-    if (auto* r = player.find_component<player::playerrotate>())
-        per_unit_x = r->normalSens * r->smooth * r->speed * frame_time;
-    float per_unit_y = 6 * 0.5f * frame_time;
-    if (auto* r = camera.find_component<player::camerarotate>())
-        per_unit_y = r->normalSens * r->smooth * r->speed * frame_time;
+    // The bot never holds aim, so the normal look sensitivity holds.
+    float per_unit_x = turn_per_unit(player.find_component<player::playerrotate>(), frame_time);
+    float per_unit_y = turn_per_unit(camera.find_component<player::camerarotate>(), frame_time);
     in.set_axis(game::input::mouse_x,
                 std::fabs(per_unit_x) > 1e-6f ? look_gain * yaw_error / per_unit_x : 0);
     in.set_axis(game::input::mouse_y,
@@ -239,18 +262,6 @@ void Bot::think(float frame_time) {
     }
     Vec3 waypoint = next_waypoint(here, target, frame_time);
 
-    // Unsticking: little progress for a while means a sidestep, then a fresh path.
-    stuck_check_in_ -= frame_time;
-    if (stuck_check_in_ <= 0) {
-        if (engine::distance(flat(here), flat(stuck_check_pos_)) < 0.3f && sidestep_for_ <= 0) {
-            sidestep_for_ = 0.6f;
-            sidestep_dir_ = -sidestep_dir_;
-            replan_in_ = 0;
-        }
-        stuck_check_pos_ = here;
-        stuck_check_in_ = 1.5f;
-    }
-
     float range = gun ? gun->range : 50.0f;
     bool seen = goal.monster && in_sight(camera->position(), *goal.object);
     float distance = engine::distance(here, target);
@@ -266,17 +277,14 @@ void Bot::think(float frame_time) {
     }
 
     // Walking: up to the box, or to a shooting distance from the monster.
-    float keep = std::min(range * 0.5f, 12.0f);
+    float keep = std::min(range * 0.5f, shooting_distance);
     if (seen && distance < too_close) {
         walk(*player, here + (here - target), 1);
     } else if (seen && distance < keep) {
         walk(*player, here, 0);
     } else {
         walk(*player, waypoint, 1);
-    }
-    if (sidestep_for_ > 0) {
-        sidestep_for_ -= frame_time;
-        world_.input().set_axis(game::input::horizontal, sidestep_dir_);
+        unstick(here, frame_time);
     }
 
     // The trigger: a monster in sight, in range and under the sights; let go of it on an empty

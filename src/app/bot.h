@@ -70,6 +70,7 @@ private:
     // The weapon in hand and its ammunition line: rounds in the magazine and in reserve.
     void count_shots(const void* weapon, int magazine, int reserve);
     void walk(engine::Entity& player, engine::Vec3 towards, float scale);
+    void unstick(engine::Vec3 here, float frame_time);
     void look(engine::Entity& player, engine::Entity& camera, engine::Vec3 at, float frame_time,
               float& yaw_error, float& pitch_error);
 
