@@ -100,7 +100,8 @@ TEST(AutoplayTest, TheBotWinsTheMissionKillingEveryMonsterInTurn) {
 }
 
 // The other fixtures: monsters that run at the player and strike (one kind strong enough to
-// kill at a blow, for mission 17), and a wounded player without regeneration beside a health box.
+// kill at a blow, for mission 17), a wounded player without regeneration beside a health box,
+// and a pistol with one magazine and no reserve beside an ammunition box.
 TEST(AutoplayTest, HitsPickupsAndTheEndingAreReportedAsTheyHappen) {
     struct Case {
         const char* scene;
@@ -108,12 +109,15 @@ TEST(AutoplayTest, HitsPickupsAndTheEndingAreReportedAsTheyHappen) {
         int status;
         const char* ending;
         bool hits;
+        const char* pickup;  // the one box used, if any
         bool pickup_first;
     };
     const Case cases[] = {
-        {"bot_brawl", 15, 0, "win", true, false},
-        {"bot_brawl", 17, 1, "death", true, false},
-        {"bot_wounded", 15, 0, "win", false, true},
+        {"bot_brawl", 15, 0, "win", true, nullptr, false},
+        {"bot_brawl", 17, 1, "death", true, nullptr, false},
+        {"bot_wounded", 15, 0, "win", false, "health", true},
+        // Twelve rounds and no reserve cannot kill four monsters: the win needs the ammo box.
+        {"bot_scarce", 15, 0, "win", false, "ammo", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.scene) + " mission " + std::to_string(c.mission));
@@ -145,11 +149,13 @@ TEST(AutoplayTest, HitsPickupsAndTheEndingAreReportedAsTheyHappen) {
         }
         EXPECT_EQ(std::count(events.begin(), events.end(), c.ending), 1);
         EXPECT_EQ(std::count(events.begin(), events.end(), "hit") > 0, c.hits);
+        EXPECT_EQ(std::count(events.begin(), events.end(), "pickup"), c.pickup ? 1 : 0);
+        for (size_t i = 0; c.pickup && i < events.size(); ++i) {
+            if (events[i] == "pickup") EXPECT_EQ(field(r.lines[i], "box"), c.pickup);
+        }
         if (c.pickup_first) {
             ASSERT_GE(events.size(), 3u);
             EXPECT_EQ(events[1], "pickup");
-            EXPECT_EQ(field(r.lines[1], "box"), "health");
-            EXPECT_EQ(std::count(events.begin(), events.end(), "pickup"), 1);
         }
         if (std::string(c.ending) == "death") {
             EXPECT_EQ(field(r.lines.back(), "health"), "0");
