@@ -9,5 +9,6 @@ namespace app {
 int run_sim(const std::vector<std::string>& args);
 int run_play(const std::vector<std::string>& args);
 int run_demo(const std::vector<std::string>& args);
+int run_autoplay(const std::vector<std::string>& args);
 
 }  // namespace app

@@ -1,5 +1,5 @@
 // The one executable: `sim` runs a scenario headless, `play` opens the window, `demo` runs a
-// short headless demonstration.
+// short headless demonstration, `autoplay` lets the bot play a mission headless.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -21,12 +21,15 @@ int main(int argc, char** argv) {
         if (command == "sim") return app::run_sim(args);
         if (command == "play") return app::run_play(args);
         if (command == "demo") return app::run_demo(args);
+        if (command == "autoplay") return app::run_autoplay(args);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "sixtyhunts %s: %s\n", command.c_str(), e.what());
         return 1;
     }
     std::fprintf(
         stderr,
-        "usage: sixtyhunts [demo | sim [--prefs FILE | --fresh-prefs] [SCENARIO] | play]\n");
+        "usage: sixtyhunts [demo | sim [--prefs FILE | --fresh-prefs] [SCENARIO] | play |\n"
+        "                   autoplay [--mission N] [--seed S] [--prefs FILE] [--max-seconds T]\n"
+        "                            [--scene NAME] [--idle]]\n");
     return 2;
 }

@@ -1,0 +1,283 @@
+// `autoplay`: one mission played headless by the bot at a fixed frame time, with a line for
+// every kill, hit taken, pickup and the ending, then a summary.
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+
+#include "app/bot.h"
+#include "app/commands.h"
+#include "app/game_setup.h"
+#include "app/scenario.h"
+#include "menus/pref_keys.h"
+#include "menus/scene_names.h"
+#include "platform/core/scene_loader.h"
+#include "player/content_tables.h"
+#include "player/pickups.h"
+#include "player/player_controller.h"
+#include "player/tags.h"
+
+namespace app {
+
+namespace {
+
+bool whole_number(const std::string& text, long long low, long long high, long long& out) {
+    if (text.empty() || text.size() > 20) return false;
+    char* end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < low || v > high) return false;
+    out = v;
+    return true;
+}
+
+bool number(const std::string& text, float& out) {
+    if (text.empty() || text.size() > 40) return false;
+    char* end = nullptr;
+    float v = std::strtof(text.c_str(), &end);
+    if (*end != '\0' || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+// Game time as the lines print it.
+std::string stamp(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%8.2f", seconds);
+    return text;
+}
+
+// Health as the HUD shows it.
+int shown(float hitpoints) { return player::playercontroller::displayed_points(hitpoints); }
+
+// What the run watches between frames to tell the events apart.
+class Watcher {
+public:
+    Watcher(engine::World& world, std::ostream& out, int mission)
+        : world_(world), out_(out), mission_(mission) {}
+
+    enum class End { none, win, death };
+
+    // Compares the world with the last frame and prints what happened.
+    End look() {
+        engine::World& w = world_;
+        engine::Entity* player = w.first_tagged(game::tag::player);
+        auto* pc = player ? player->find_component<player::playercontroller>() : nullptr;
+        if (!pc) {
+            if (seen_player_) {
+                line("death", "");
+                return End::death;
+            }
+            return End::none;
+        }
+        if (!seen_player_) {
+            last_health_ = pc->hitpoints;
+            last_armour_ = pc->ARpoints;
+        }
+        seen_player_ = true;
+        health_ = pc->hitpoints;
+        // A blow takes armour first, then health.
+        if (pc->hitpoints < last_health_ - 0.01f || pc->ARpoints < last_armour_ - 0.01f) {
+            line("hit", "health=" + std::to_string(shown(pc->hitpoints)) +
+                            " armour=" + std::to_string(shown(pc->ARpoints)));
+        }
+        last_health_ = pc->hitpoints;
+        last_armour_ = pc->ARpoints;
+        int goal = mission_ >= 0 && static_cast<size_t>(mission_) < pc->pole.size()
+                       ? pc->pole[static_cast<size_t>(mission_)]
+                       : 0;
+        if (last_goal_ >= 0 && goal < last_goal_) {
+            for (int k = goal; k < last_goal_; ++k) {
+                ++kills_;
+                line("kill", "left=" + std::to_string(std::max(k, 0)));
+            }
+        }
+        last_goal_ = goal;
+        pickups(*player);
+        if (pc->hitpoints <= 0) {
+            line("death", "");
+            return End::death;
+        }
+        // The level stops the game when it shows the win panel.
+        if (kills_ > 0 && goal <= 0 && w.time_scale() == 0) {
+            line("win", "kills=" + std::to_string(kills_));
+            return End::win;
+        }
+        return End::none;
+    }
+
+    void line(const std::string& what, const std::string& detail) {
+        out_ << "t=" << stamp(world_.time()) << "  " << what;
+        if (!detail.empty()) out_ << "  " << detail;
+        out_ << "\n" << std::flush;
+    }
+
+    int kills() const { return kills_; }
+    float health() const { return health_; }
+
+private:
+    // A box used near the player: it marks itself used when its gain is taken, and is hidden and
+    // removed soon after, so every box is remembered from when it is first seen until it goes.
+    void pickups(engine::Entity& player) {
+        auto remember = [&](const auto& boxes, const char* kind) {
+            for (player::PickupBox* box : boxes) {
+                bool known = std::any_of(boxes_.begin(), boxes_.end(),
+                                         [&](const Box& b) { return b.box.get() == box; });
+                if (!known) boxes_.push_back({box, kind, false});
+            }
+        };
+        remember(world_.find_all<player::HPScript>(), "health");
+        remember(world_.find_all<player::ARScript>(), "armour");
+        remember(world_.find_all<player::Ammo>(), "ammo");
+        std::erase_if(boxes_, [](const Box& b) { return !b.box.get(); });
+        for (Box& b : boxes_) {
+            if (b.reported || !b.box->pouzito) continue;
+            b.reported = true;
+            if (engine::distance(b.box->entity().position(), player.position()) < 4.0f)
+                line("pickup", std::string("box=") + b.kind);
+        }
+    }
+
+    struct Box {
+        engine::Ref<player::PickupBox> box;
+        const char* kind;
+        bool reported;
+    };
+
+    engine::World& world_;
+    std::ostream& out_;
+    int mission_;
+    bool seen_player_ = false;
+    float last_health_ = 0;
+    float last_armour_ = 0;
+    float health_ = 0;
+    int last_goal_ = -1;
+    int kills_ = 0;
+    std::vector<Box> boxes_;
+};
+
+}  // namespace
+
+std::string mission_scene(int mission) {
+    constexpr size_t menu_levels = 4;
+    size_t turn = static_cast<size_t>(mission < 0 ? 0 : mission) % menu_levels;
+    return std::string(game::scene::levels[turn]);
+}
+
+bool parse_autoplay_args(const std::vector<std::string>& args, AutoplayOptions& options,
+                         std::string& error) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        bool has_value = i + 1 < args.size();
+        auto value_error = [&](const char* what) {
+            error = a + " needs " + what;
+            return false;
+        };
+        if (a == "--idle") {
+            options.idle = true;
+        } else if (a == "--mission") {
+            long long v = 0;
+            if (!has_value || !whole_number(args[++i], 0, 1000000, v))
+                return value_error("a mission number (0 or more)");
+            options.mission = static_cast<int>(v);
+            options.mission_given = true;
+        } else if (a == "--seed") {
+            long long v = 0;
+            if (!has_value || !whole_number(args[++i], 0, UINT32_MAX, v))
+                return value_error("a whole number from 0 to 4294967295");
+            options.seed = static_cast<uint32_t>(v);
+        } else if (a == "--prefs") {
+            if (!has_value || args[i + 1].empty()) return value_error("a file");
+            options.prefs_file = args[++i];
+        } else if (a == "--max-seconds") {
+            float v = 0;
+            if (!has_value || !number(args[++i], v) || v <= 0 || v > autoplay_max_seconds_limit)
+                return value_error("a number of seconds above 0 and at most 86400");
+            options.max_seconds = v;
+        } else if (a == "--scene") {
+            if (!has_value || !engine::valid_resource_name(args[i + 1]))
+                return value_error("a scene name");
+            options.scene = args[++i];
+        } else {
+            error = "unknown argument " + a;
+            return false;
+        }
+    }
+    return true;
+}
+
+int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream& err) {
+    std::ostringstream sink;
+    ScenarioOptions so;
+    so.prefs_file = options.prefs_file;
+    ScenarioRunner runner(so, sink);
+    engine::World& world = runner.world();
+    size_t missions = player::content_tables(world).missions.size();
+    engine::Prefs& prefs = world.prefs();
+    run_start_blocks(prefs);
+    if (options.mission_given || options.prefs_file.empty())
+        prefs.set_int(game::pref::mission, options.mission);
+    int mission = prefs.get_int(game::pref::mission);
+    if (mission < 0 || static_cast<size_t>(mission) >= missions) {
+        err << "autoplay: there is no mission " << mission << " (missions run from 0 to "
+            << (missions == 0 ? 0 : missions - 1) << ")\n";
+        return 2;
+    }
+    std::string scene = options.scene.empty() ? mission_scene(mission) : options.scene;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(
+            world.content_file(std::filesystem::path("scenes") / (scene + ".json")), ec)) {
+        err << "autoplay: there is no scene \"" << scene << "\" to play (name one with --scene)\n";
+        return 2;
+    }
+    world.random().seed(options.seed);
+    world.load_scene_now(scene);
+
+    Watcher watch(world, out, mission);
+    Bot bot(world);
+    watch.line("start", "mission=" + std::to_string(mission) + " scene=" + scene +
+                            " seed=" + std::to_string(options.seed));
+    // The run's length counts frames, so a game stopped by anything but the win still ends.
+    const long long frames =
+        static_cast<long long>(std::ceil(options.max_seconds / autoplay_frame_time));
+    Watcher::End end = Watcher::End::none;
+    for (long long frame = 0; frame < frames && end == Watcher::End::none; ++frame) {
+        if (!options.idle) bot.think(autoplay_frame_time);
+        world.step(autoplay_frame_time);
+        end = watch.look();
+    }
+    const char* result = "time-out";
+    if (end == Watcher::End::win) result = "win";
+    else if (end == Watcher::End::death) result = "death";
+    if (end == Watcher::End::none) watch.line("time-out", "");
+    char summary[200];
+    std::snprintf(summary, sizeof summary,
+                  "summary  mission=%d  result=%s  time=%.2f  kills=%d  health=%d  shots=%d\n",
+                  mission, result, world.time(), watch.kills(),
+                  end == Watcher::End::death ? 0 : shown(watch.health()), bot.shots_fired());
+    out << summary << std::flush;
+    return end == Watcher::End::win ? 0 : 1;
+}
+
+int run_autoplay(const std::vector<std::string>& args) {
+    AutoplayOptions options;
+    std::string error;
+    if (!parse_autoplay_args(args, options, error)) {
+        std::cerr << "autoplay: " << error << "\n"
+                  << "usage: sixtyhunts autoplay [--mission N] [--seed S] [--prefs FILE] "
+                     "[--max-seconds T] [--scene NAME] [--idle]\n";
+        return 2;
+    }
+    try {
+        return run_autoplay(options, std::cout, std::cerr);
+    } catch (const std::exception& e) {
+        // Unwinding removed the run's temporary folder.
+        std::cerr << "autoplay: " << e.what() << "\n";
+        return 2;
+    }
+}
+
+}  // namespace app

@@ -1,0 +1,304 @@
+// The autoplay bot's eyes and hands: what it looks for each frame and the inputs it gives.
+#include "app/bot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "enemies/example_got_hit_component.h"
+#include "enemies/state_names.h"
+#include "platform/ai/ai_agent.h"
+#include "platform/physics/physics.h"
+#include "player/camera_rotate.h"
+#include "player/input_names.h"
+#include "player/pickups.h"
+#include "player/player_controller.h"
+#include "player/player_rotate.h"
+#include "player/tags.h"
+#include "weapons/generic_shooter.h"
+
+namespace app {
+
+using engine::Entity;
+using engine::Vec3;
+
+namespace {
+
+constexpr float degrees_per_radian = 57.29578f;
+// Where a monster is aimed at: the middle of its body above its feet.
+constexpr float monster_chest_height = 1.0f;
+// Below this share of full health the bot looks for a health box.
+constexpr float low_health_share = 0.35f;
+// Closer than this it backs away from a monster while shooting.
+constexpr float too_close = 3.5f;
+// It walks up to this far from a monster to shoot: the hip spread still lands most rounds.
+constexpr float shooting_distance = 6.0f;
+// The share of the look error corrected each frame: quick without overshooting.
+constexpr float look_gain = 0.6f;
+constexpr float replan_interval = 1.0f;
+
+Vec3 flat(Vec3 v) { return {v.x, 0, v.z}; }
+
+float wrap_degrees(float a) {
+    a = std::fmod(a + 180.0f, 360.0f);
+    if (a < 0) a += 360.0f;
+    return a - 180.0f;
+}
+
+// Heading about the vertical of a direction, 0 along +Z, growing towards +X.
+float heading(Vec3 d) { return std::atan2(d.x, d.z) * degrees_per_radian; }
+
+float elevation(Vec3 d) {
+    float horizontal = std::sqrt(d.x * d.x + d.z * d.z);
+    return std::atan2(d.y, horizontal) * degrees_per_radian;
+}
+
+bool within(const Entity* object, const Entity* tree) {
+    for (; object; object = object->parent()) {
+        if (object == tree) return true;
+    }
+    return false;
+}
+
+bool alive(const engine::ai::AIAgent& agent) {
+    if (agent.current_state_name() == enemies::state_name::dead || agent.health <= 0) return false;
+    auto* hit = agent.entity().find_component<enemies::ExampleGotHitComponent>();
+    return !hit || !hit->dead;
+}
+
+// The weapon in the player's hands: the firearm whose object is shown.
+weapons::genericShooter* weapon_in_hand(Entity& player) {
+    return player.find_in_children<weapons::genericShooter>();
+}
+
+// Degrees one unit of a look axis turns in a frame, as the look script applies it; the script's
+// own defaults when there is none.
+template <class Look>
+float turn_per_unit(const Look* look, float frame_time) {
+    if (!look) return 6 * 0.5f * frame_time;
+    return look->normalSens * look->smooth * look->speed * frame_time;
+}
+
+}  // namespace
+
+void Bot::let_go() {
+    engine::Input& in = world_.input();
+    for (std::string_view axis : {game::input::horizontal, game::input::vertical,
+                                  game::input::mouse_x, game::input::mouse_y})
+        in.set_axis(axis, 0);
+    if (firing_) in.release_button(game::input::jump);
+    firing_ = false;
+}
+
+Entity* Bot::nearest_monster(Vec3 from) const {
+    Entity* best = nullptr;
+    float best_distance = std::numeric_limits<float>::infinity();
+    for (auto* agent : world_.find_all<engine::ai::AIAgent>()) {
+        if (!alive(*agent)) continue;
+        float d = engine::distance(from, agent->entity().position());
+        if (d < best_distance) {
+            best_distance = d;
+            best = &agent->entity();
+        }
+    }
+    return best;
+}
+
+Entity* Bot::nearest_box(Vec3 from, bool health) const {
+    Entity* best = nullptr;
+    float best_distance = std::numeric_limits<float>::infinity();
+    auto consider = [&](const auto& boxes) {
+        for (auto* box : boxes) {
+            if (box->pouzito) continue;
+            float d = engine::distance(from, box->entity().position());
+            if (d < best_distance) {
+                best_distance = d;
+                best = &box->entity();
+            }
+        }
+    };
+    if (health) consider(world_.find_all<player::HPScript>());
+    else consider(world_.find_all<player::Ammo>());
+    return best;
+}
+
+Bot::Goal Bot::choose_goal(Entity& player) const {
+    Vec3 at = player.position();
+    auto* pc = player.find_component<player::playercontroller>();
+    weapons::genericShooter* gun = weapon_in_hand(player);
+    bool low_health = pc && pc->hitpoints < low_health_share * pc->maxhitpoints;
+    bool out_of_ammo = gun && gun->currentammo <= 0 && gun->ammo <= 0;
+    if (low_health) {
+        if (Entity* box = nearest_box(at, true)) return {box, false};
+    }
+    if (out_of_ammo) {
+        if (Entity* box = nearest_box(at, false)) return {box, false};
+    }
+    return {nearest_monster(at), true};
+}
+
+Vec3 Bot::next_waypoint(Vec3 from, Vec3 target, float frame_time) {
+    replan_in_ -= frame_time;
+    if (replan_in_ <= 0 || engine::distance(target, path_target_) > 1.0f) {
+        replan_in_ = replan_interval;
+        path_target_ = target;
+        path_.corners.clear();
+        engine::NavMeshHit start, end;
+        if (engine::sample_nav_position(world_, from, start, 2.0f) &&
+            engine::sample_nav_position(world_, target, end, 3.0f))
+            engine::calculate_nav_path(world_, start.position, end.position, path_);
+    }
+    // The first corner not yet reached; the target itself when there is no path.
+    while (!path_.corners.empty() &&
+           engine::distance(flat(path_.corners.front()), flat(from)) < 0.4f)
+        path_.corners.erase(path_.corners.begin());
+    return path_.corners.empty() ? target : path_.corners.front();
+}
+
+bool Bot::in_sight(Vec3 eye, Entity& monster) const {
+    Vec3 chest = monster.position() + Vec3{0, monster_chest_height, 0};
+    Vec3 to = chest - eye;
+    float d = to.length();
+    if (d < 1e-3f) return true;
+    engine::RaycastHit hit;
+    if (!engine::raycast(world_, eye, to * (1.0f / d), hit, d + 1.0f)) return false;
+    return within(hit.entity(), &monster);
+}
+
+void Bot::count_shots(const void* weapon, int magazine, int reserve) {
+    // Only rounds that leave while the trigger is held count, and only on the same weapon: the
+    // line changes with a switch too. A reload in the frame of the last shot moves rounds from
+    // the reserve into the magazine at once.
+    if (weapon && weapon == last_weapon_ && firing_) {
+        int reloaded = std::max(0, last_reserve_ - reserve);
+        shots_ += std::max(0, last_magazine_ + reloaded - magazine);
+    }
+    last_weapon_ = weapon;
+    last_magazine_ = magazine;
+    last_reserve_ = reserve;
+}
+
+void Bot::walk(Entity& player, Vec3 towards, float scale) {
+    Vec3 d = flat(towards - player.position());
+    float len = d.length();
+    engine::Input& in = world_.input();
+    if (len < 1e-3f || scale == 0) {
+        in.set_axis(game::input::vertical, 0);
+        in.set_axis(game::input::horizontal, 0);
+        return;
+    }
+    d = d * (1.0f / len);
+    Vec3 forward = flat(player.rotation() * Vec3::forward()).normalized();
+    Vec3 right = flat(player.rotation() * Vec3{1, 0, 0}).normalized();
+    float v = engine::dot(d, forward);
+    float h = engine::dot(d, right);
+    float top = std::max(std::fabs(v), std::fabs(h));
+    if (top > 1e-3f) {
+        v /= top;
+        h /= top;
+    }
+    in.set_axis(game::input::vertical, v * scale);
+    in.set_axis(game::input::horizontal, h * scale);
+}
+
+void Bot::unstick(Vec3 here, float frame_time) {
+    // Little progress for a while on the way means a sidestep, then a fresh path.
+    stuck_check_in_ -= frame_time;
+    if (stuck_check_in_ <= 0) {
+        if (engine::distance(flat(here), flat(stuck_check_pos_)) < 0.3f && sidestep_for_ <= 0) {
+            sidestep_for_ = 0.6f;
+            sidestep_dir_ = -sidestep_dir_;
+            replan_in_ = 0;
+        }
+        stuck_check_pos_ = here;
+        stuck_check_in_ = 1.5f;
+    }
+    if (sidestep_for_ > 0) {
+        sidestep_for_ -= frame_time;
+        world_.input().set_axis(game::input::horizontal, sidestep_dir_);
+    }
+}
+
+void Bot::look(Entity& player, Entity& camera, Vec3 at, float frame_time, float& yaw_error,
+               float& pitch_error) {
+    engine::Input& in = world_.input();
+    Vec3 to = at - camera.position();
+    Vec3 facing = camera.rotation() * Vec3::forward();
+    yaw_error = wrap_degrees(heading(to) - heading(player.rotation() * Vec3::forward()));
+    pitch_error = elevation(to) - elevation(facing);
+    // The bot never holds aim, so the normal look sensitivity holds.
+    float per_unit_x = turn_per_unit(player.find_component<player::playerrotate>(), frame_time);
+    float per_unit_y = turn_per_unit(camera.find_component<player::camerarotate>(), frame_time);
+    in.set_axis(game::input::mouse_x,
+                std::fabs(per_unit_x) > 1e-6f ? look_gain * yaw_error / per_unit_x : 0);
+    in.set_axis(game::input::mouse_y,
+                std::fabs(per_unit_y) > 1e-6f ? look_gain * pitch_error / per_unit_y : 0);
+}
+
+void Bot::think(float frame_time) {
+    Entity* player = world_.first_tagged(game::tag::player);
+    auto* pc = player ? player->find_component<player::playercontroller>() : nullptr;
+    if (!player || !pc) {
+        let_go();
+        return;
+    }
+    Entity* camera = pc->mycamera.get();
+    if (!camera) camera = player;
+    // The ammunition of the weapon in hand, as its line on the HUD shows it.
+    weapons::genericShooter* gun = weapon_in_hand(*player);
+    int magazine = gun ? gun->currentammo : 0;
+    count_shots(gun, magazine, gun ? gun->ammo : 0);
+
+    Goal goal = choose_goal(*player);
+    if (!goal.object) {
+        let_go();
+        return;
+    }
+    Vec3 here = player->position();
+    Vec3 target = goal.object->position();
+    if (goal.object != path_goal_) {
+        path_goal_ = goal.object;
+        replan_in_ = 0;
+    }
+    Vec3 waypoint = next_waypoint(here, target, frame_time);
+
+    float range = gun ? gun->range : 50.0f;
+    bool seen = goal.monster && in_sight(camera->position(), *goal.object);
+    float distance = engine::distance(here, target);
+    float yaw_error = 0, pitch_error = 0;
+    if (seen) {
+        look(*player, *camera, target + Vec3{0, monster_chest_height, 0}, frame_time, yaw_error,
+             pitch_error);
+    } else {
+        // Walking: face where the path goes, eyes level.
+        Vec3 ahead = waypoint;
+        ahead.y = camera->position().y;
+        look(*player, *camera, ahead, frame_time, yaw_error, pitch_error);
+    }
+
+    // Walking: up to the box, or to a shooting distance from the monster.
+    float keep = std::min(range * 0.5f, shooting_distance);
+    if (seen && distance < too_close) {
+        walk(*player, here + (here - target), 1);
+    } else if (seen && distance < keep) {
+        walk(*player, here, 0);
+    } else {
+        walk(*player, waypoint, 1);
+        unstick(here, frame_time);
+    }
+
+    // The trigger: a monster in sight, in range and under the sights; let go of it on an empty
+    // magazine so the weapon reloads itself.
+    float size =
+        goal.monster ? std::atan2(0.4f, std::max(distance, 0.1f)) * degrees_per_radian : 0.0f;
+    bool on_target = std::fabs(yaw_error) < std::max(1.5f, size) &&
+                     std::fabs(pitch_error) < std::max(2.0f, 2 * size);
+    bool fire = seen && distance <= range && on_target && magazine > 0;
+    if (fire != firing_) {
+        if (fire) world_.input().hold_button(game::input::jump);
+        else world_.input().release_button(game::input::jump);
+        firing_ = fire;
+    }
+}
+
+}  // namespace app
