@@ -298,4 +298,20 @@ TEST(AutoplayTest, TheExecutableReportsTheEndingByItsExitStatus) {
     fs::remove_all(dir);
 }
 
+// The shipped first mission on its own map: with the starting loadout the bot wins it for at
+// least two seeds of three.
+TEST(AutoplayTest, TheBotWinsTheFirstMissionOfTheGameForMostSeeds) {
+    std::vector<std::string> env = {"SDL_AUDIODRIVER=dummy"};
+    int wins = 0;
+    std::string outputs;
+    for (const char* seed : {"1", "2", "3"}) {
+        testing_support::Ended run =
+            testing_support::run_binary({"autoplay", "--mission", "0", "--seed", seed}, env);
+        ASSERT_NE(run.status, 2) << run.output;
+        wins += run.status == 0;
+        outputs += run.output;
+    }
+    EXPECT_GE(wins, 2) << outputs;
+}
+
 }  // namespace
