@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "app/game_setup.h"
+#include "platform/ai/ai_agent.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/json_text.h"
 #include "platform/core/scene_fields.h"
@@ -288,6 +289,14 @@ void query_position(ScenarioRunner& r, const ScenarioLine& l, Json& result) {
     result["value"] = {p.x, p.y, p.z};
 }
 
+void query_state(ScenarioRunner& r, const ScenarioLine& l, Json& result) {
+    engine::Entity* o = r.object(l.arg(1));
+    auto* agent = o->find_component<engine::ai::AIAgent>();
+    if (!agent) bad("\"" + o->path() + "\" has no AIAgent");
+    result["path"] = o->path();
+    result["value"] = agent->current_state_name();
+}
+
 void query_distance(ScenarioRunner& r, const ScenarioLine& l, Json& result) {
     engine::Entity* a = r.object(l.arg(1));
     engine::Entity* b = r.object(l.arg(2));
@@ -326,6 +335,7 @@ const ScenarioQuery query_table[] = {
     {"exists", "exists PATH", 2, query_exists},
     {"position", "position PATH", 2, query_position},
     {"distance", "distance PATH PATH", 3, query_distance},
+    {"state", "state PATH", 2, query_state},
     {"tagged", "tagged TAG", 2, query_tagged},
     {"clock", "clock", 1, query_clock},
     {"time-scale", "time-scale", 1,
@@ -474,6 +484,14 @@ void command_slide(ScenarioRunner& r, const ScenarioLine& l) {
     slider->set_value(to_number(l[2], "slider value"));
 }
 
+void command_place(ScenarioRunner& r, const ScenarioLine& l) {
+    if (l.size() != 5) l.fail_usage();
+    engine::Vec3 p{to_number(l[2], "x"), to_number(l[3], "y"), to_number(l[4], "z")};
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+        bad("place: the position must be numbers");
+    r.object(l[1].text)->set_position(p);
+}
+
 void command_activate(ScenarioRunner& r, const ScenarioLine& l) {
     l.need(3);
     Json v = literal(l[2]);
@@ -532,6 +550,7 @@ const ScenarioCommand command_table[] = {
     {"send", "send PATH MESSAGE [ARG] [up|down] [required]", command_send},
     {"set", "set PATH FIELD VALUE", command_set},
     {"activate", "activate PATH true|false", command_activate},
+    {"place", "place PATH X Y Z", command_place},
     {"click", "click PATH", command_click},
     {"slide", "slide PATH VALUE", command_slide},
     {"expect", "expect QUERY... eq|ne|near|contains|lt|gt VALUE [TOLERANCE]",
