@@ -30,9 +30,10 @@ const char* usage =
     "usage: sixtyhunts play [--scene NAME] [--screenshot FILE --frames N] [--frames N]\n"
     "         [--width W] [--height H] [--fullscreen] [--no-vsync] [--frame-cap FPS]\n"
     "         [--render-scale S] [--quality 0-5] [--touch] [--no-sound] [--show-frame-time]\n"
+    "         [--show-navigation]\n"
     "         [--mouse-sensitivity X] [--dead-zone X] [--invert-look] [--font FILE]\n"
     "         [--prefs FILE] [--content DIR]\n"
-    "keys: Alt+Enter fullscreen, F3 frame time\n";
+    "keys: Alt+Enter fullscreen, F3 frame time, F4 navigation mesh and paths\n";
 
 bool number(const std::string& text, float& out) {
     char* end = nullptr;
@@ -85,6 +86,8 @@ std::string parse(const std::vector<std::string>& args, PlayOptions& o) {
             o.front_end.sound = false;
         } else if (a == "--show-frame-time") {
             o.front_end.show_frame_time = true;
+        } else if (a == "--show-navigation") {
+            o.front_end.show_navigation = true;
         } else if (a == "--mouse-sensitivity") {
             if (!value(v, 0.01f, 100)) return "--mouse-sensitivity needs a factor";
             o.front_end.input.mouse_sensitivity = v;
@@ -127,7 +130,8 @@ int run_play(const std::vector<std::string>& args) {
     engine::WorldOptions options;
     options.content_dir = o.content;
     auto world = make_world(options);
-    world->prefs().open(o.prefs.empty() ? engine::Prefs::default_path(engine::preference_folder()) : o.prefs);
+    world->prefs().open(o.prefs.empty() ? engine::Prefs::default_path(engine::preference_folder())
+                                        : o.prefs);
     run_start_blocks(world->prefs());
     // The stored quality level unless the command line names one.
     world->set_quality_level(o.quality >= 0 ? o.quality

@@ -1,23 +1,26 @@
 // The real-time loop of the window front end.
 #include "platform/devices/front_end.h"
 
-#include "platform/devices/input_devices.h"
-
 #include <SDL.h>
 
 #include <cstdio>
 
 #include "platform/audio/audio_device.h"
-#include "platform/ui/font.h"
+#include "platform/devices/input_devices.h"
+#include "platform/nav/nav_mesh.h"
+#include "platform/render/camera.h"
 #include "platform/render/quality.h"
 #include "platform/render/render_scene.h"
 #include "platform/render/renderer.h"
 #include "platform/render/screen_capture.h"
+#include "platform/ui/font.h"
 
 namespace engine {
 
 FrontEnd::FrontEnd(World& world, FrontEndOptions options)
-    : world_(world), options_(std::move(options)), input_(std::make_unique<InputDevices>(options_.input)) {}
+    : world_(world),
+      options_(std::move(options)),
+      input_(std::make_unique<InputDevices>(options_.input)) {}
 
 std::unique_ptr<FrontEnd> FrontEnd::open(World& world, FrontEndOptions options,
                                          std::string& error) {
@@ -104,6 +107,8 @@ bool FrontEnd::poll_events() {
                 }
                 if (!e.key.repeat && e.key.keysym.sym == SDLK_F3)
                     options_.show_frame_time = !options_.show_frame_time;
+                if (!e.key.repeat && e.key.keysym.sym == SDLK_F4)
+                    options_.show_navigation = !options_.show_navigation;
                 break;
             default: break;
         }
@@ -164,12 +169,30 @@ void FrontEnd::draw() {
         add_overlay_text(ui_, renderer_->fonts(), line, std::max(16.0f, size.y / 40),
                          {8, size.y - 8});
     }
+    if (options_.show_navigation) add_navigation_view(size);
     float scale = options_.render_scale > 0 ? options_.render_scale
                                             : quality_settings(world_.quality_level()).render_scale;
     auto* scene = world_.system<RenderScene>();
     static const FrameDrawList empty;
     renderer_->draw(scene ? scene->frame() : empty, ui_, size,
                     quality_settings(world_.quality_level()), scale);
+}
+
+// The navigation mesh's edges and each agent's remaining path, seen through the main camera.
+void FrontEnd::add_navigation_view(Vec2 size) {
+    Camera* camera = main_camera(world_);
+    if (!camera) return;
+    NavDebugLines lines = nav_debug_lines(world_);
+    auto draw = [&](const std::vector<NavLine>& list, float width, Color color) {
+        for (const NavLine& l : list) {
+            Vec2 a, b;
+            if (world_to_screen(*camera, l.from, size, a) &&
+                world_to_screen(*camera, l.to, size, b))
+                add_overlay_segment(ui_, a, b, width, color);
+        }
+    };
+    draw(lines.mesh_edges, 1.5f, {0.2f, 0.8f, 1.0f, 0.7f});
+    draw(lines.agent_paths, 3.0f, {1.0f, 0.85f, 0.1f, 0.95f});
 }
 
 void FrontEnd::present() { window_->swap(); }

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/devices/input_settings.h"
 #include "platform/audio/mixer.h"
+#include "platform/devices/input_settings.h"
+#include "platform/devices/window.h"
 #include "platform/ui/draw_list.h"
 #include "platform/ui/layout.h"
-#include "platform/devices/window.h"
 
 union SDL_Event;
 
@@ -31,6 +31,8 @@ struct FrontEndOptions {
     InputSettings input;
     std::filesystem::path font;  // empty: the default font
     bool show_frame_time = false;
+    // F4: the navigation mesh and the agents' paths over the view.
+    bool show_navigation = false;
 };
 
 class FrontEnd {
@@ -51,6 +53,7 @@ public:
     void run(int frames = 0);
     // Draws the world's current state without stepping it.
     void draw();
+    void add_navigation_view(Vec2 size);
     void present();
 
     // The window's current picture, top row first.

@@ -5,6 +5,8 @@
 
 #include "platform/core/class_info.h"
 #include "platform/core/object.h"
+#include "platform/render/mat4.h"
+#include "platform/ui/geometry.h"
 
 namespace engine {
 
@@ -27,5 +29,12 @@ inline constexpr std::string_view main_camera_tag = "MainCamera";
 
 // The enabled camera on an active object tagged main_camera_tag.
 Camera* main_camera(const World& world);
+
+// The camera's projection at a width-over-height `aspect`, with its planes and field of view
+// held to what can be drawn.
+Mat4 camera_projection(const Camera& camera, float aspect);
+// Where a world point appears through the camera on a screen of `size` pixels (origin bottom
+// left, y up); false when it lies behind the near plane.
+bool world_to_screen(const Camera& camera, Vec3 point, Vec2 size, Vec2& out);
 
 }  // namespace engine

@@ -81,10 +81,8 @@ CameraView RenderScene::make_view(const CameraEntry& entry) const {
     v.right = r * Vec3::right();
     v.up = r * Vec3::up();
     v.view = Mat4::view(v.eye, r);
-    float near_plane = std::max(cam.near_clip_plane, 0.01f);
-    float far_plane = std::max(cam.far_clip_plane, near_plane + 0.01f);
-    v.projection =
-        Mat4::perspective(clamp(cam.field_of_view, 1.0f, 179.0f), aspect_, near_plane, far_plane);
+    v.projection = camera_projection(cam, aspect_);
+    float far_plane = std::max(cam.far_clip_plane, std::max(cam.near_clip_plane, 0.01f) + 0.01f);
     v.clear_color = !cam.clear_depth_only;
     v.background = cam.background;
     // Fog closes in towards the far plane so that the view distance shows as haze, not a cut.

@@ -2,12 +2,13 @@
 #include "platform/ui/draw_list.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "platform/ui/controls.h"
 #include "platform/ui/font.h"
 #include "platform/ui/labels.h"
-#include "platform/ui/touch_controls.h"
-#include "platform/ui/controls.h"
 #include "platform/ui/rect.h"
+#include "platform/ui/touch_controls.h"
 
 namespace engine {
 
@@ -30,6 +31,23 @@ public:
         const UiVertex b{r.max.x, r.min.y, u1, v1, c.r, c.g, c.b, c.a};
         const UiVertex d{r.max.x, r.max.y, u1, v0, c.r, c.g, c.b, c.a};
         const UiVertex e{r.min.x, r.max.y, u0, v0, c.r, c.g, c.b, c.a};
+        out_.vertices.insert(out_.vertices.end(), {a, b, d, a, d, e});
+        out_.batches.back().count += 6;
+    }
+
+    // A plain-coloured strip `width` pixels wide from `from` to `to`.
+    void segment(Vec2 from, Vec2 to, float width, Color c) {
+        Vec2 along{to.x - from.x, to.y - from.y};
+        float length = std::sqrt(along.x * along.x + along.y * along.y);
+        if (c.a <= 0 || !(length > 0) || !std::isfinite(length)) return;
+        Vec2 side{-along.y / length * width * 0.5f, along.x / length * width * 0.5f};
+        if (out_.batches.empty() || !(out_.batches.back().texture == UiTexture{})) {
+            out_.batches.push_back({UiTexture{}, static_cast<uint32_t>(out_.vertices.size()), 0});
+        }
+        auto at = [&](Vec2 p, float sign) {
+            return UiVertex{p.x + side.x * sign, p.y + side.y * sign, 0, 0, c.r, c.g, c.b, c.a};
+        };
+        UiVertex a = at(from, -1), b = at(to, -1), d = at(to, 1), e = at(from, 1);
         out_.vertices.insert(out_.vertices.end(), {a, b, d, a, d, e});
         out_.batches.back().count += 6;
     }
@@ -135,7 +153,8 @@ void draw_text(Builder& b, const Text& text, const UiElement& e, FontLibrary& fo
 // Touch controls hidden through the registry take their children (labels) with them.
 bool hidden_control(const Entity& o) {
     if (auto* t = o.find_component<TouchButton>(); t && t->enabled() && !t->visible()) return true;
-    if (auto* j = o.find_component<TouchJoystick>(); j && j->enabled() && !j->visible()) return true;
+    if (auto* j = o.find_component<TouchJoystick>(); j && j->enabled() && !j->visible())
+        return true;
     if (auto* p = o.find_component<TouchPad>(); p && p->enabled() && !p->visible()) return true;
     return false;
 }
@@ -160,7 +179,8 @@ void draw_element(Builder& b, const UiElement& e, FontLibrary& fonts) {
     }
     if (auto* s = o.find_component<Slider>(); s && s->enabled()) draw_slider(b, *s, e.rect);
     if (auto* t = o.find_component<Toggle>(); t && t->enabled()) draw_toggle(b, *t, e.rect);
-    if (auto* j = o.find_component<TouchJoystick>(); j && j->enabled()) draw_joystick(b, *j, e.rect);
+    if (auto* j = o.find_component<TouchJoystick>(); j && j->enabled())
+        draw_joystick(b, *j, e.rect);
     if (auto* t = o.find_component<Text>(); t && t->enabled()) draw_text(b, *t, e, fonts);
 }
 
@@ -179,6 +199,10 @@ void build_ui_draw_list(const World&, const UiLayout& layout, FontLibrary& fonts
         }
         draw_element(b, e, fonts);
     }
+}
+
+void add_overlay_segment(UiDrawList& out, Vec2 from, Vec2 to, float width, Color color) {
+    Builder(out).segment(from, to, width, color);
 }
 
 void add_overlay_text(UiDrawList& out, FontLibrary& fonts, std::string_view text, float pixels,

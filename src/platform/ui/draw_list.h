@@ -48,5 +48,7 @@ void build_ui_draw_list(const World& world, const UiLayout& layout, FontLibrary&
 // (the frame-time overlay).
 void add_overlay_text(UiDrawList& out, FontLibrary& fonts, std::string_view text, float pixels,
                       Vec2 top_left);
+// Appends a plain-coloured line `width` pixels wide over everything (the debug views).
+void add_overlay_segment(UiDrawList& out, Vec2 from, Vec2 to, float width, Color color);
 
 }  // namespace engine
