@@ -10,11 +10,12 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    // Without a subcommand: the window where there is a display, else the headless run.
+    // Without a subcommand: the window where there is a display, else the bot plays the first
+    // mission headless and prints what happens.
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     bool has_display = (display && *display) || (wayland && *wayland);
-    std::string command = args.empty() ? (has_display ? "play" : "demo") : args.front();
+    std::string command = args.empty() ? (has_display ? "play" : "autoplay") : args.front();
     if (!args.empty()) args.erase(args.begin());
     // An exception that no front end handled still unwinds (and so cleans up) before the exit.
     try {

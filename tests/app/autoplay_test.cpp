@@ -314,4 +314,12 @@ TEST(AutoplayTest, TheBotWinsTheFirstMissionOfTheGameForMostSeeds) {
     EXPECT_GE(wins, 2) << outputs;
 }
 
+// Started with no command and no display, the game plays its first mission headless.
+TEST(AutoplayTest, WithoutADisplayTheBotPlaysTheFirstMission) {
+    testing_support::Ended run =
+        testing_support::run_binary({}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_AUDIODRIVER=dummy"});
+    EXPECT_NE(run.output.find("summary  mission=0"), std::string::npos) << run.output;
+    EXPECT_TRUE(run.status == 0 || run.status == 1) << run.output;
+}
+
 }  // namespace
