@@ -183,8 +183,7 @@ void Entity::set_parent(Entity* new_parent, bool keep_world_transform) {
     auto& to = parent_ ? parent_->children_ : world_->roots_;
     to.push_back(std::move(self));
     // Its world values now come through the new parent.
-    pose_stale_ = false;
-    mark_stale();
+    moved();
     if (keep_world_transform) {
         set_position(p);
         set_rotation(q);
