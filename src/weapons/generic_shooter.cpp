@@ -1,7 +1,6 @@
 // The reference firearm.
 #include "weapons/generic_shooter.h"
 
-#include "platform/core/required_refs.h"
 #include "platform/core/world.h"
 #include "platform/kit/hitscan_firer.h"
 #include "platform/physics/physics.h"
@@ -9,8 +8,6 @@
 #include "player/messages.h"
 
 namespace weapons {
-
-using engine::Quat;
 
 namespace {
 
@@ -87,33 +84,8 @@ void genericShooter::describe(engine::ClassBuilder<genericShooter>& b) {
         .handler("reload", &genericShooter::reload);
 }
 
-// ---- helpers ------------------------------------------------------------------------------
-
-engine::Animation* genericShooter::animation() const {
-    return entity().find_component<engine::Animation>();
-}
-
-bool genericShooter::animation_playing() const {
-    engine::Animation* a = animation();
-    return a && a->is_playing();
-}
-
-float genericShooter::clip_length(const engine::AnimationClip* clip) const {
-    engine::Animation* a = animation();
-    const engine::AnimationState* s = a && clip ? a->state(clip->name) : nullptr;
-    return s ? s->length() : 0.0f;
-}
-
-void genericShooter::play_on(engine::AudioSource* source, const engine::AudioClip* clip) {
-    if (!source) return;
-    source->clip = clip;
-    source->loop = false;
-    source->volume = 1;
-    source->play();
-}
-
 void genericShooter::write_firer_settings() {
-    engine::HitscanFirer* firer = rayfirer ? rayfirer->find_component<engine::HitscanFirer>() : nullptr;
+    engine::HitscanFirer* firer = firer_on(rayfirer);
     if (!firer) return;
     firer->spread = inaccuracy;
     firer->damage = damage;
@@ -128,28 +100,20 @@ void genericShooter::start() {
     ammoToReloadStatic = ammoToReload;
     nextField = normalFOV;
     weaponnextfield = weaponnormalFOV;
-    if (engine::Animation* a = animation()) a->stop();
+    stop_animation();
     onstart();
 }
 
 bool genericShooter::check_setup() {
-    if (checked_) return usable_;
-    checked_ = true;
-    engine::Animation* a = animation();
     engine::RequiredRefs refs(*this);
-    auto need = [&](bool ok, const char* what) { refs.need(ok, what); };
-    need(a != nullptr, "an Animation on the weapon object");
-    need(rayfirer && rayfirer->find_component<engine::HitscanFirer>(), "field \"rayfirer\" (an object with a HitscanFirer)");
-    need(holder().complete(),
-         "field \"player\" (the object with playercontroller and weaponselector)");
+    need_player_and_animation(refs, player);
+    refs.need(firer_on(rayfirer) != nullptr, "field \"rayfirer\" (an object with a HitscanFirer)");
     refs.field(myAudioSource, "myAudioSource");
     refs.field(fireAudioSource, "fireAudioSource");
-    const std::pair<const engine::AnimationClip*, const char*> clips[] = {
-        {fireAnim, "field \"fireAnim\""}, {reloadAnim, "field \"reloadAnim\""},
-        {readyAnim, "field \"readyAnim\""}, {hideAnim, "field \"hideAnim\""}};
-    for (auto [clip, name] : clips) need(clip && a && a->state(clip->name), name);
-    usable_ = refs.report("the weapon stays unusable");
-    return usable_;
+    return check_once(refs, {{fireAnim, "fireAnim"},
+                             {reloadAnim, "reloadAnim"},
+                             {readyAnim, "readyAnim"},
+                             {hideAnim, "hideAnim"}});
 }
 
 void genericShooter::onstart() {
@@ -157,93 +121,67 @@ void genericShooter::onstart() {
     if (myAudioSource) myAudioSource->stop();
     if (fireAudioSource) fireAudioSource->stop();
     write_firer_settings();
-    if (engine::Animation* a = animation()) a->stop();
+    stop_animation();
     if (isreloading) {
         reload();
         return;
     }
     if (clipShell) clipShell->set_active(true);
     play_on(myAudioSource.get(), readySound);
-    if (engine::Animation* a = animation(); a && readyAnim) a->play(readyAnim->name);
+    play_clip(readyAnim);
     canaim = true;
     canfire = true;
 }
 
-void genericShooter::doRetract() {
-    if (engine::Animation* a = animation(); a && hideAnim) a->play(hideAnim->name);
-}
+void genericShooter::doRetract() { play_clip(hideAnim); }
 
 void genericShooter::aim1() {
     if (entity().active_in_tree()) aijm = !aijm;
 }
 
 void genericShooter::granat() {
-    if (entity().active_in_tree() && !animation_playing()) start_throw();
-}
-
-// One throw at a time: a held button asks every frame, and a second routine would switch the
-// arm off in the middle of the next throw.
-void genericShooter::start_throw() {
-    if (!throwing_.running()) throwing_ = start_routine(setThrowGrenade());
+    if (entity().active_in_tree() && !animation_playing())
+        start_throw(grenadethrower, retract, &canaim);
 }
 
 // ---- every frame --------------------------------------------------------------------------
 
 void genericShooter::update() {
-    if (!usable_) return;
-    engine::World& w = world();
-    float dt = w.delta_time();
-    zoom_cameras(dt);
-    if (w.input().button(game::input::throw_grenade) && !animation_playing()) start_throw();
-    engine::Entity& model = entity();
+    if (!usable()) return;
+    float dt = world().delta_time();
+    zoom_cameras(dt, nextField, weaponnextfield, weaponcamera.get());
+    if (throw_held() && !animation_playing()) start_throw(grenadethrower, retract, &canaim);
     if (retract) {
         canaim = false;
         canfire = false;
-        model.set_local_position(engine::move_towards(model.local_position(), retractPos, 5 * dt));
+        move_model_towards(retractPos, 5 * dt);
     }
-    holder().show_ammo(currentammo, ammo);
+    holder(player).show_ammo(currentammo, ammo);
     sway(dt);
     aim_or_hip(dt);
     if (currentammo <= 0) empty_or_reload();
-    bool shoot = w.touch().button(game::touch::shoot);
-    bool jump = w.input().button(game::input::jump);
-    if (canfire && (shoot || (jump && !isreloading))) fire();
-}
-
-void genericShooter::zoom_cameras(float dt) {
-    float t = engine::clamp01(2 * dt);
-    if (engine::Camera* main = engine::main_camera(world()))
-        main->field_of_view = engine::lerp(main->field_of_view, nextField, t);
-    if (weaponcamera) weaponcamera->field_of_view = engine::lerp(weaponcamera->field_of_view, weaponnextfield, t);
+    if (canfire && (shoot_held() || (jump_held() && !isreloading))) fire();
 }
 
 void genericShooter::sway(float dt) {
-    engine::World& w = world();
-    float sdt = w.clock().smooth_delta_time;
-    float x = w.input().axis(game::input::mouse_y) * 20 * sdt;
-    if (holder().running()) {
+    float x = mouse_pitch_sway();
+    if (holder(player).running()) {
         canfire = false;
         x += runXrotation;
     } else {
         canfire = true;
     }
-    wantedrotation = {x, w.input().axis(game::input::mouse_x) * 20 * sdt, 0};
-    engine::Entity& model = entity();
-    model.set_local_rotation(engine::slerp(model.local_rotation(), Quat::euler(wantedrotation), 5 * dt));
+    wantedrotation = sway_towards(x, dt);
 }
 
 void genericShooter::aim_or_hip(float dt) {
-    bool running = holder().running();
-    engine::Entity& model = entity();
-    bool aiming = aijm && canaim && !running;
+    bool aiming = aijm && canaim && !holder(player).running();
     inaccuracy = aiming ? spreadAim : spreadNormal;
-    Vec3 target = aiming ? aimposition : normalposition;
-    model.set_local_position(engine::move_towards(model.local_position(), target, speed * dt));
+    move_model_towards(aiming ? aimposition : normalposition, speed * dt);
     weaponnextfield = aiming ? weaponaimFOV : weaponnormalFOV;
     nextField = aiming ? aimFOV : normalFOV;
     // Every shot uses the spread of the aiming state it is fired in.
-    if (engine::HitscanFirer* firer = rayfirer ? rayfirer->find_component<engine::HitscanFirer>() : nullptr)
-        firer->spread = inaccuracy;
+    if (engine::HitscanFirer* firer = firer_on(rayfirer)) firer->spread = inaccuracy;
 }
 
 void genericShooter::empty_or_reload() {
@@ -253,10 +191,7 @@ void genericShooter::empty_or_reload() {
     }
     canfire = false;
     canreload = false;
-    engine::World& w = world();
-    bool shoot = w.touch().button(game::touch::shoot);
-    bool jump = w.input().button(game::input::jump);
-    if (shoot || (jump && myAudioSource && !myAudioSource->is_playing())) {
+    if (shoot_held() || (jump_held() && myAudioSource && !myAudioSource->is_playing())) {
         if (myAudioSource) myAudioSource->play_once(emptySound);
     } else {
         canreload = true;
@@ -266,33 +201,25 @@ void genericShooter::empty_or_reload() {
 // ---- shooting and reloading ---------------------------------------------------------------
 
 void genericShooter::fire() {
-    if (!usable_ || !entity().active_in_tree() || animation_playing()) return;
-    engine::World& w = world();
-    engine::Entity& model = entity();
-    Vec3 p = model.local_position();
-    p.z += w.random().range(-0.05f, -0.01f);
-    model.set_local_position(p);
+    if (!usable() || !entity().active_in_tree() || animation_playing()) return;
+    kick(-0.05f, -0.01f);
     if (recoilCamera) recoilCamera->send_message(game::message::recoil, recoil);
     start_routine(flashthemuzzle());
     if (rayfirer) rayfirer->send_message(engine::kit::message::fire);
-    if (fireAudioSource)
-        engine::play_at_random_pitch(*fireAudioSource, fireSound, w.random(), 0.9f, 1.0f);
-    if (engine::Animation* a = animation(); a && fireAnim) {
-        if (engine::AnimationState* s = a->state(fireAnim->name)) s->speed = fireAnimSpeed;
-        a->play(fireAnim->name);
-    }
+    play_shot(fireAudioSource.get(), fireSound, 0.9f, 1.0f);
+    play_clip(fireAnim, fireAnimSpeed);
     currentammo -= 1;
     start_routine(ejectshell(shellejectdelay));
     if (currentammo <= 0) reload();
 }
 
 void genericShooter::reload() {
-    if (!usable_ || animation_playing() || !canreload || isreloading) return;
+    if (!usable() || animation_playing() || !canreload || isreloading) return;
     float L = clip_length(reloadAnim);
     start_routine(setreload(L));
     start_routine(deactivateShell(L * 0.5f));
     play_on(myAudioSource.get(), reloadSound);
-    if (engine::Animation* a = animation(); a && reloadAnim) a->play(reloadAnim->name);
+    play_clip(reloadAnim);
     int n = ammoToReload <= ammo ? ammoToReload : ammo;
     ammo -= n;
     currentammo += n;
@@ -302,13 +229,13 @@ void genericShooter::reload() {
 // ---- routines -----------------------------------------------------------------------------
 
 engine::Routine genericShooter::setreload(float waitTime) {
-    holder().lock_for_reload(true);
+    holder(player).lock_for_reload(true);
     canaim = false;
     isreloading = true;
     co_await engine::wait_seconds(waitTime);
     isreloading = false;
     canaim = true;
-    holder().lock_for_reload(false);
+    holder(player).lock_for_reload(false);
 }
 
 engine::Routine genericShooter::deactivateShell(float waitTime) {
@@ -318,40 +245,13 @@ engine::Routine genericShooter::deactivateShell(float waitTime) {
 }
 
 engine::Routine genericShooter::ejectshell(float waitTime) {
-    co_await engine::wait_seconds(waitTime);
-    engine::Entity* original = shell.get();
-    engine::Entity* at = shellPos.get();
-    if (!original || !at) co_return;
-    engine::Entity* copy = world().copy_object(*original, at->position(), at->rotation());
-    if (auto* body = copy->find_component<engine::Rigidbody>()) {
-        body->add_relative_force({30, 80, 0});
-        body->add_relative_torque({500, 20, 800});
-    }
+    return eject_case(waitTime, shell, shellPos, {30, 80, 0}, {500, 20, 800});
 }
 
-engine::Routine genericShooter::flashthemuzzle() {
-    if (!muzzle) co_return;
-    muzzle->set_local_euler_angles({0, 0, world().random().range(0.0f, 360.0f)});
-    muzzle->set_active(true);
-    co_await engine::wait_seconds(0.05f);
-    if (muzzle) muzzle->set_active(false);
-}
+engine::Routine genericShooter::flashthemuzzle() { return flash(muzzle); }
 
 engine::Routine genericShooter::setThrowGrenade() {
-    retract = true;
-    engine::Entity* thrower = grenadethrower.get();
-    if (thrower) {
-        thrower->set_active(true);
-        thrower->send_down(game::message::throw_grenade);
-    }
-    float length = 0;
-    if (engine::Animation* a = thrower ? thrower->find_component<engine::Animation>() : nullptr) {
-        if (const engine::AnimationState* s = a->state("throwAnim")) length = s->length();
-    }
-    co_await engine::wait_seconds(length);
-    retract = false;
-    canaim = true;
-    if (grenadethrower) grenadethrower->set_active(false);
+    return throw_grenade(grenadethrower, retract, &canaim);
 }
 
 }  // namespace weapons

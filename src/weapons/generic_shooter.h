@@ -4,19 +4,11 @@
 // while a grenade is thrown.
 #pragma once
 
-#include "platform/anim/animation.h"
-#include "platform/audio/audio_source.h"
-#include "platform/core/class_info.h"
-#include "platform/core/routine.h"
-#include "platform/render/camera.h"
-#include "player/weapon_holder.h"
+#include "weapons/hand_weapon.h"
 
 namespace weapons {
 
-using engine::Ref;
-using engine::Vec3;
-
-class genericShooter : public engine::Component {
+class genericShooter : public HandWeapon {
 public:
     static constexpr const char* class_label = "genericShooter";
     static void describe(engine::ClassBuilder<genericShooter>& b);
@@ -98,22 +90,10 @@ private:
     // What the weapon cannot work without; the first time it is drawn without one of them it logs
     // which and stays unusable rather than fail later.
     bool check_setup();
-    engine::Animation* animation() const;
-    bool animation_playing() const;
-    float clip_length(const engine::AnimationClip* clip) const;
-    // The player this weapon is held by, looked up afresh each time.
-    player::WeaponHolder holder() const { return player::WeaponHolder(player.get()); }
     void write_firer_settings();
-    void zoom_cameras(float dt);
     void sway(float dt);
     void aim_or_hip(float dt);
     void empty_or_reload();
-    void play_on(engine::AudioSource* source, const engine::AudioClip* clip);
-    void start_throw();
-
-    bool checked_ = false;
-    bool usable_ = true;
-    engine::RoutineHandle throwing_;
 };
 
 }  // namespace weapons
