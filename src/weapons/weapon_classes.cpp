@@ -1,12 +1,18 @@
 // The weapons subsystem's component classes, one line each.
 #include "weapons/weapon_classes.h"
 
+#include "weapons/crossbow.h"
 #include "weapons/generic_shooter.h"
+#include "weapons/rpg.h"
+#include "weapons/thumper.h"
 
 namespace weapons {
 
 void register_weapon_classes(engine::ClassRegistry& registry) {
     registry.add<genericShooter>("genericShooter");
+    registry.add<RPG>("RPG");
+    registry.add<crossbow>("crossbow");
+    registry.add<Thumper>("Thumper");
 }
 
 }  // namespace weapons
