@@ -48,6 +48,14 @@ void Launcher::onstart() {
 
 void Launcher::doRetract() { play_clip(hideAnim); }
 
+// A switch asked for during the emptying shot puts the weapon away half a second later; a reload
+// that began once the hide clip had ended is cut off there, with its routine. Its lock must not
+// outlive it, or switching and climbing would stay locked for good. Rounds it moved stay moved,
+// and the next draw shows the loaded model again.
+void Launcher::on_disable() {
+    if (isreloading && !entity().destroy_pending()) lock_for_reload(false);
+}
+
 void Launcher::aim1() {
     if (entity().active_in_tree()) aijm = !aijm;
 }

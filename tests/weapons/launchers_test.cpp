@@ -295,6 +295,33 @@ TEST(RPGTest, ADrawAfterAPutAwayShowsTheRocketOnlyWhenLoaded) {
     EXPECT_EQ(rig.world->log().count(LogLevel::error), 0u);
 }
 
+// The selector's switch asked for in the frame of the emptying shot: the hide clip ends before the
+// weapon goes away, so the reload starts and is cut off. Nothing stays locked, and the rocket it
+// loaded is on the launcher at the next draw.
+TEST(RPGTest, AReloadCutOffByASwitchLeavesNothingLocked) {
+    LauncherRig<RPG> rig;
+    rig.rounds(1, 3);
+    rig.settle();
+    rig.shoot();
+    rig.weapon->send_down("doRetract");
+    ASSERT_GT(rig.frames_until([&] { return rig.gun->isreloading; }, 30), 0);
+    EXPECT_FALSE(rig.selector->canswitch);
+    rig.weapon->set_active(false);
+    EXPECT_TRUE(rig.selector->canswitch);
+    EXPECT_TRUE(rig.pc->canclimb);
+    EXPECT_EQ(rig.gun->currentammo, 1);
+    EXPECT_EQ(rig.gun->ammo, 2);
+    rig.step(90);
+    rig.weapon->set_active(true);
+    rig.weapon->send_down("doNormal");
+    EXPECT_FALSE(rig.gun->isreloading);
+    EXPECT_TRUE(rig.load->active_self());
+    rig.settle();
+    EXPECT_TRUE(rig.gun->canaim);
+    rig.shoot();
+    EXPECT_EQ(rig.copies("Projectile"), 2u);
+}
+
 // ---- the two-muzzle launcher ----------------------------------------------------------------
 
 TEST(ThumperTest, LeftMuzzleThenRightThenTwoLoadsAtFiftyAndSeventyPercent) {
@@ -344,6 +371,23 @@ TEST(ThumperTest, LeftMuzzleThenRightThenTwoLoadsAtFiftyAndSeventyPercent) {
     EXPECT_EQ(rig.gun->ammoToReload, 1);
     EXPECT_EQ(rig.selector->currentammo, 2);
     EXPECT_EQ(rig.selector->totalammo, 8);
+}
+
+TEST(ThumperTest, TheDrawSetsTheFirerAndEachShotUsesTheSpreadOfItsAimingState) {
+    LauncherRig<Thumper> rig;
+    rig.gun->damage = 80;
+    rig.gun->range = 40;
+    rig.gun->force = 300;
+    rig.gun->projectilecount = 3;
+    rig.settle();
+    EXPECT_FLOAT_EQ(rig.firer->damage, 80);
+    EXPECT_FLOAT_EQ(rig.firer->range, 40);
+    EXPECT_FLOAT_EQ(rig.firer->force, 300);
+    EXPECT_FLOAT_EQ(rig.firer->spread, rig.gun->spreadNormal);
+    rig.gun->aim1();
+    rig.shoot();
+    EXPECT_FLOAT_EQ(rig.firer->spread, rig.gun->spreadAim);
+    EXPECT_EQ(rig.firer->last_shots().size(), 3u);
 }
 
 // Each loading step moves up to ammoToReload rounds and never more than the reserve holds, so
