@@ -1,12 +1,16 @@
 // The weapons subsystem's component classes, one line each.
 #include "weapons/weapon_classes.h"
 
+#include "weapons/baseball_bat.h"
 #include "weapons/generic_shooter.h"
+#include "weapons/knife.h"
 
 namespace weapons {
 
 void register_weapon_classes(engine::ClassRegistry& registry) {
     registry.add<genericShooter>("genericShooter");
+    registry.add<knife>("knife");
+    registry.add<baseballbat>("baseballbat");
 }
 
 }  // namespace weapons
