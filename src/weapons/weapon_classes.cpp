@@ -2,6 +2,7 @@
 #include "weapons/weapon_classes.h"
 
 #include "weapons/baseball_bat.h"
+#include "weapons/chainsaw.h"
 #include "weapons/generic_shooter.h"
 #include "weapons/knife.h"
 
@@ -11,6 +12,7 @@ void register_weapon_classes(engine::ClassRegistry& registry) {
     registry.add<genericShooter>("genericShooter");
     registry.add<knife>("knife");
     registry.add<baseballbat>("baseballbat");
+    registry.add<chainsaw>("chainsaw");
 }
 
 }  // namespace weapons

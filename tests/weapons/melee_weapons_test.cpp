@@ -5,8 +5,11 @@
 #include <functional>
 #include <set>
 
+#include "platform/kit/melee_trigger.h"
+#include "platform/render/mesh_renderer.h"
 #include "weapon_rig.h"
 #include "weapons/baseball_bat.h"
+#include "weapons/chainsaw.h"
 #include "weapons/knife.h"
 
 namespace {
@@ -92,6 +95,47 @@ struct BatRig : MeleeRig {
         bat->rayfirer = &firer->entity();
         bat->grenadethrower = thrower;
     }
+};
+
+// The saw's blade reaches into the target; the trigger's damage is 100 a second of contact.
+struct ChainsawRig : MeleeRig {
+    weapons::chainsaw* saw = nullptr;
+    MeleeDamageTrigger* cutter = nullptr;
+    MeshRenderer* chain = nullptr;
+
+    ChainsawRig()
+        : MeleeRig("arms@chainsaw",
+                   {{"cut", 0.6f}, {"idle", 1.0f}, {"ready", 0.5f}, {"hide", 0.3f}}) {
+        auto* target_body = target->entity().add_component<Rigidbody>();
+        target_body->use_gravity = false;
+        target_body->is_kinematic = true;
+        Entity* blade_volume = world->create_object("bladecollider", weapon);
+        blade_volume->set_local_position({0, 0, 1.5f});
+        auto* volume = blade_volume->add_component<BoxCollider>();
+        volume->size = {0.5f, 0.5f, 1.5f};
+        volume->is_trigger = true;
+        cutter = blade_volume->add_component<MeleeDamageTrigger>();
+        cutter->damage = 100;
+        Entity* blade = world->create_object("blade", weapon);
+        chain = blade->add_component<MeshRenderer>();
+
+        saw = weapon->add_component<weapons::chainsaw>();
+        saw->bladecollider = blade_volume;
+        saw->player = player_object;
+        saw->myAudioSource = sounds;
+        saw->blade = blade;
+        saw->fireAudioSource = strokes;
+        saw->fireSound = sound("engine", 0.4f);
+        saw->readySound = sound("readyS", 0.2f);
+        saw->fireAnim = find("cut");
+        saw->idleAnim = find("idle");
+        saw->readyAnim = find("ready");
+        saw->hideAnim = find("hide");
+        saw->grenadethrower = thrower;
+    }
+    float panning() const { return chain->get_float("_panning", -1); }
+    // Frames until the 0.5 s draw animation has ended.
+    void settle() { world->step_frames(35); }
 };
 
 // One frame with "Jump" held: the frame a stroke starts in.
@@ -326,6 +370,127 @@ TEST(BaseballBatTest, StrokesUseOnlyItsOneGripAndTheModelSinksWhileAGrenadeIsThr
     EXPECT_NEAR(rig.weapon->local_position().y, -0.1f, 1e-4f);
 }
 
+// ---- chainsaw ---------------------------------------------------------------------------------
+
+TEST(ChainsawTest, HoldingTheTriggerCutsAndReleasingItIdlesInTheSameFrame) {
+    ChainsawRig rig;
+    rig.settle();
+    EXPECT_FALSE(rig.cutter->is_on());
+    EXPECT_TRUE(rig.anim->is_playing("idle"));
+    EXPECT_FLOAT_EQ(rig.anim->state("idle")->speed, 0.2f);
+    EXPECT_EQ(rig.panning(), 0);
+    EXPECT_EQ(rig.damage_taken(), 0);
+
+    rig.world->touch().hold("Shoot");
+    rig.world->step();
+    EXPECT_TRUE(rig.cutter->is_on());
+    EXPECT_TRUE(rig.strokes->is_playing());
+    EXPECT_TRUE(rig.strokes->loop);
+    EXPECT_EQ(rig.strokes->clip, rig.saw->fireSound);
+    EXPECT_EQ(rig.panning(), 1);
+    EXPECT_EQ(rig.anim->current(), "cut");
+    EXPECT_FLOAT_EQ(rig.anim->state("cut")->speed, 1);
+    // One second of cutting: about 100 damage to the target standing in the blade.
+    rig.world->step_frames(60);
+    EXPECT_NEAR(rig.damage_taken(), 100, 5);
+    EXPECT_TRUE(rig.strokes->is_playing());  // the engine sound loops on
+
+    rig.world->touch().release("Shoot");
+    rig.world->step();
+    EXPECT_FALSE(rig.cutter->is_on());
+    EXPECT_FALSE(rig.strokes->is_playing());
+    EXPECT_EQ(rig.panning(), 0);
+    EXPECT_EQ(rig.anim->current(), "idle");
+    float cut = rig.damage_taken();
+    rig.world->step_frames(60);
+    EXPECT_FLOAT_EQ(rig.damage_taken(), cut);
+
+    // "Jump" cuts the same way, again and again.
+    for (int round = 0; round < 3; ++round) {
+        rig.world->input().hold_button("Jump");
+        rig.world->step_frames(30);
+        EXPECT_TRUE(rig.cutter->is_on());
+        rig.world->input().release_button("Jump");
+        rig.world->step();
+        EXPECT_FALSE(rig.cutter->is_on());
+    }
+    EXPECT_NEAR(rig.damage_taken(), cut + 150, 10);
+    EXPECT_EQ(rig.selector->currentammo, 0);
+    EXPECT_EQ(rig.selector->totalammo, 0);
+}
+
+TEST(ChainsawTest, WhileDrawnOrPutAwayHoldingTheTriggerNeitherCutsNorIdles) {
+    ChainsawRig rig;
+    rig.world->input().hold_button("Jump");
+    for (int frame = 0; frame < 25; ++frame) {  // the 0.5 s draw
+        rig.world->step();
+        EXPECT_FALSE(rig.cutter->is_on());
+        EXPECT_FALSE(rig.strokes->is_playing());
+        EXPECT_EQ(rig.panning(), -1);  // never set
+        EXPECT_EQ(rig.anim->current(), "ready");
+    }
+    rig.world->step_frames(10);
+    EXPECT_TRUE(rig.cutter->is_on());
+    EXPECT_EQ(rig.panning(), 1);
+
+    // Put away while cutting: the saw stays as it was until the hide animation has ended.
+    rig.weapon->send_down("doRetract");
+    rig.world->step();
+    EXPECT_EQ(rig.anim->current(), "hide");
+    EXPECT_TRUE(rig.anim->is_playing("hide"));
+    rig.weapon->set_active(false);
+    rig.world->step();
+    EXPECT_FALSE(rig.cutter->is_on());
+    EXPECT_FALSE(rig.strokes->is_playing());
+
+    // Drawn again, with the trigger still held: the draw holds it off once more.
+    rig.weapon->set_active(true);
+    rig.weapon->send_down("doNormal");
+    rig.world->step();
+    EXPECT_FALSE(rig.cutter->is_on());
+    EXPECT_TRUE(rig.anim->is_playing("ready"));
+    rig.world->step_frames(35);
+    EXPECT_TRUE(rig.cutter->is_on());
+}
+
+TEST(ChainsawTest, AGrenadeThrowSwitchesTheBladeOffAndLowersTheSaw) {
+    ChainsawRig rig;
+    rig.saw->retractPos = {0, -1, 0};
+    rig.settle();
+    rig.world->touch().hold("Shoot");
+    rig.world->step_frames(5);
+    // Not while the cut animation plays.
+    rig.saw->granat();
+    EXPECT_FALSE(rig.saw->retract);
+    rig.world->touch().release("Shoot");
+    rig.world->step_frames(30);  // the cut clip fades out
+
+    // From idle the grenade control throws: the idle clip does not hold it off.
+    rig.saw->granat();
+    EXPECT_TRUE(rig.saw->retract);
+    rig.world->touch().hold("Shoot");
+    rig.world->step_frames(20);
+    EXPECT_FALSE(rig.saw->canfire);
+    EXPECT_FALSE(rig.cutter->is_on());
+    EXPECT_NEAR(rig.weapon->local_position().y, -1, 1e-4f);
+    rig.world->step_frames(40);  // the 0.8 s throw has ended
+    EXPECT_FALSE(rig.saw->retract);
+    EXPECT_TRUE(rig.cutter->is_on());
+}
+
+TEST(ChainsawTest, FireAndFire2OnlySetAndClearRezaniWhileActive) {
+    ChainsawRig rig;
+    rig.settle();
+    rig.saw->fire();
+    EXPECT_TRUE(rig.saw->rezani);
+    EXPECT_FALSE(rig.cutter->is_on());
+    rig.saw->fire2();
+    EXPECT_FALSE(rig.saw->rezani);
+    rig.weapon->set_active(false);
+    rig.saw->fire();
+    EXPECT_FALSE(rig.saw->rezani);
+}
+
 // ---- all three --------------------------------------------------------------------------------
 
 // A rig of one melee class, the component under test and the name of its object, so that tables
@@ -345,12 +510,18 @@ AnyMelee make_bat() {
     Component* w = r->bat;
     return {std::move(r), w};
 }
+AnyMelee make_chainsaw() {
+    auto r = std::make_unique<ChainsawRig>();
+    Component* w = r->saw;
+    return {std::move(r), w};
+}
 
 weapons::knife* knife_of(AnyMelee& m) { return static_cast<weapons::knife*>(m.weapon); }
 weapons::baseballbat* bat_of(AnyMelee& m) { return static_cast<weapons::baseballbat*>(m.weapon); }
+weapons::chainsaw* saw_of(AnyMelee& m) { return static_cast<weapons::chainsaw*>(m.weapon); }
 
 TEST(MeleeWeaponsTest, TheAmmunitionLineReadsZeroOfZero) {
-    for (auto make : {make_knife, make_bat}) {
+    for (auto make : {make_knife, make_bat, make_chainsaw}) {
         AnyMelee m = make();
         SCOPED_TRACE(m.weapon->class_name());
         MeleeRig& rig = *m.rig;
@@ -388,6 +559,13 @@ TEST(MeleeWeaponsSetupTest, AMissingReferenceIsReportedOnceAndTheWeaponStaysUnus
         {make_bat, "fireAnimsA", [](AnyMelee& m) { bat_of(m)->fireAnimsA.clear(); }},
         {make_bat, "readyAnim", [](AnyMelee& m) { bat_of(m)->readyAnim = nullptr; }},
         {make_bat, "myAudioSource", [](AnyMelee& m) { bat_of(m)->myAudioSource = nullptr; }},
+        {make_chainsaw, "bladecollider", [](AnyMelee& m) { saw_of(m)->bladecollider = nullptr; }},
+        // An object without the melee damage trigger.
+        {make_chainsaw, "bladecollider",
+         [](AnyMelee& m) { saw_of(m)->bladecollider = saw_of(m)->blade; }},
+        {make_chainsaw, "blade", [](AnyMelee& m) { saw_of(m)->blade = nullptr; }},
+        {make_chainsaw, "idleAnim", [](AnyMelee& m) { saw_of(m)->idleAnim = nullptr; }},
+        {make_chainsaw, "player", [](AnyMelee& m) { saw_of(m)->player = nullptr; }},
     };
     for (const Case& c : cases) {
         AnyMelee m = c.make();
