@@ -1,8 +1,11 @@
 // The weapons subsystem's component classes, one line each.
 #include "weapons/weapon_classes.h"
 
+#include "weapons/baseball_bat.h"
+#include "weapons/chainsaw.h"
 #include "weapons/crossbow.h"
 #include "weapons/generic_shooter.h"
+#include "weapons/knife.h"
 #include "weapons/rpg.h"
 #include "weapons/thumper.h"
 
@@ -13,6 +16,9 @@ void register_weapon_classes(engine::ClassRegistry& registry) {
     registry.add<RPG>("RPG");
     registry.add<crossbow>("crossbow");
     registry.add<Thumper>("Thumper");
+    registry.add<knife>("knife");
+    registry.add<baseballbat>("baseballbat");
+    registry.add<chainsaw>("chainsaw");
 }
 
 }  // namespace weapons
