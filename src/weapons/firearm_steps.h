@@ -65,6 +65,7 @@ public:
 protected:
     W& self() { return static_cast<W&>(*this); }
 
+    // Most of these firearms show no rounds of their own.
     void show_rounds() {}
 
     // The references every one of these firearms needs, before its own.
