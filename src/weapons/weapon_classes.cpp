@@ -6,7 +6,10 @@
 #include "weapons/crossbow.h"
 #include "weapons/generic_shooter.h"
 #include "weapons/knife.h"
+#include "weapons/revolver.h"
 #include "weapons/rpg.h"
+#include "weapons/shotgun.h"
+#include "weapons/sniper.h"
 #include "weapons/thumper.h"
 
 namespace weapons {
@@ -19,6 +22,9 @@ void register_weapon_classes(engine::ClassRegistry& registry) {
     registry.add<knife>("knife");
     registry.add<baseballbat>("baseballbat");
     registry.add<chainsaw>("chainsaw");
+    registry.add<shotgun>("shotgun");
+    registry.add<sniper>("sniper");
+    registry.add<revolver>("revolver");
 }
 
 }  // namespace weapons
