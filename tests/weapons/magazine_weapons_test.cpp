@@ -402,28 +402,25 @@ TEST(MagazineWeaponSetupTest, AMissingReferenceIsReportedOnceAndTheWeaponStaysUn
 
 // ---- machinegun ---------------------------------------------------------------------------
 
-// Cartridges shown at the end of the first frame after the shot that left c rounds, with the
-// trigger held: from 6 rounds down one more than the rounds left, and at 0 bullet1 again,
-// because the refused shot during the last shot's animation shows it.
+// Cartridges shown in the frame after each of twenty shots, the trigger let go for that frame:
+// from 6 rounds down one more than the rounds left, none at 0.
 TEST(MachinegunTest, TheBeltFollowsTheRoundsLeftWhileFiringTwentyRounds) {
     MachinegunRig rig;
     rig.gun->ammo = 100;
     rig.settle();
     EXPECT_EQ(rig.shown(), 8);
-    rig.world->touch().hold("Shoot");
     std::map<int, int> shown_at;
     std::map<int, Entity*> next_at;
-    for (int i = 0; i < 400 && rig.gun->currentammo > 0; ++i) {
-        int before = rig.gun->currentammo;
+    for (int shot = 1; shot <= 20; ++shot) {
+        rig.world->touch().hold("Shoot");
+        for (int i = 0; i < 20 && rig.gun->currentammo == 21 - shot; ++i) rig.world->step();
+        ASSERT_EQ(rig.gun->currentammo, 20 - shot);
+        rig.world->touch().release("Shoot");
         rig.world->step();
-        if (rig.gun->currentammo != before) {
-            rig.world->step();  // the first frame whose belt display sees the new count
-            shown_at[rig.gun->currentammo] = rig.shown();
-            next_at[rig.gun->currentammo] = rig.gun->nextbullet.get();
-        }
+        shown_at[rig.gun->currentammo] = rig.shown();
+        next_at[rig.gun->currentammo] = rig.gun->nextbullet.get();
     }
-    ASSERT_EQ(rig.gun->currentammo, 0);
-    const int expected_shown[10] = {1, 2, 3, 4, 5, 6, 7, 8, 8, 8};
+    const int expected_shown[10] = {0, 2, 3, 4, 5, 6, 7, 8, 8, 8};
     for (int c = 0; c <= 9; ++c) {
         SCOPED_TRACE(c);
         EXPECT_EQ(shown_at[c], expected_shown[c]);
@@ -433,7 +430,11 @@ TEST(MachinegunTest, TheBeltFollowsTheRoundsLeftWhileFiringTwentyRounds) {
     }
     EXPECT_LT(rig.target->health, 1e6f);
 
-    // Still held while the reload plays: every refused shot shows bullet1 again.
+    // Held while the last shot's animation and then the reload play: every refused shot
+    // shows bullet1 again.
+    rig.world->touch().hold("Shoot");
+    rig.world->step();
+    EXPECT_EQ(rig.shown(), 1);
     for (int i = 0; i < 14 && !rig.gun->isreloading; ++i) rig.world->step();
     ASSERT_TRUE(rig.gun->isreloading);
     rig.world->step();
