@@ -496,6 +496,38 @@ TEST(MachinegunTest, ShotsKickEitherWayAndEjectOneCaseEach) {
     EXPECT_EQ(rig.gun->currentammo, 8);
 }
 
+// The case leaves with its class's push, in its own axes, as a continuous force.
+template <class R>
+void expect_case_push(Vec3 force, Vec3 torque) {
+    R rig;
+    rig.make_ready();
+    size_t before = rig.tagged("Shell");
+    rig.world->input().hold_button("Jump");
+    for (int i = 0; i < 20 && rig.tagged("Shell") == before; ++i) rig.world->step();
+    std::vector<Entity*> cases = rig.world->all_tagged("Shell");
+    ASSERT_EQ(cases.size(), before + 1);
+    Entity* c = cases.back();
+    EXPECT_NEAR(distance(c->position(), rig.gun->shellPos->position()), 0, 0.05f);
+    auto* body = c->template find_component<Rigidbody>();
+    EXPECT_NEAR(distance(body->pending_force(), c->rotation() * force), 0, 1e-3f);
+    EXPECT_NEAR(distance(body->pending_torque(), c->rotation() * torque), 0, 1e-3f);
+}
+
+TEST(MagazineWeaponCaseTest, EachClassPushesItsCasesItsOwnWay) {
+    {
+        SCOPED_TRACE("machinegun");
+        expect_case_push<MachinegunRig>({30, 80, 0}, {500, 20, 800});
+    }
+    {
+        SCOPED_TRACE("minigun");
+        expect_case_push<MinigunRig>({-30, 80, 0}, {-500, 20, 400});
+    }
+    {
+        SCOPED_TRACE("slugger");
+        expect_case_push<SluggerRig>({20, 80, 0}, {35, 45, 0});
+    }
+}
+
 // ---- minigun ------------------------------------------------------------------------------
 
 TEST(MinigunTest, AFreshlyDrawnMinigunCannotShootAndJumpAloneDoesNotSpinIt) {
