@@ -243,6 +243,24 @@ TYPED_TEST(MagazineWeaponTest, DrawnAgainAfterAPutAwayItWaitsForTheReadyAnimatio
     EXPECT_LT(rig.gun->currentammo, before);
 }
 
+TYPED_TEST(MagazineWeaponTest, TheGrenadeButtonLowersTheWeaponForOneThrow) {
+    TypeParam rig;
+    rig.gun->retractPos = {0, -0.5f, 0};
+    rig.settle();
+    rig.world->input().hold_button("ThrowGrenade");
+    rig.world->step();
+    rig.world->input().release_button("ThrowGrenade");
+    EXPECT_TRUE(rig.gun->retract);
+    EXPECT_TRUE(rig.thrower->active_self());
+    rig.world->step_frames(20);
+    EXPECT_LT(rig.weapon->local_position().y, -0.1f);
+    EXPECT_FALSE(rig.gun->canaim);
+    rig.world->step_frames(40);  // the 0.8 s throw
+    EXPECT_FALSE(rig.gun->retract);
+    EXPECT_TRUE(rig.gun->canaim);
+    EXPECT_FALSE(rig.thrower->active_self());
+}
+
 TYPED_TEST(MagazineWeaponTest, AnEmptyWeaponWithAnEmptyReserveOnlyClicks) {
     TypeParam rig;
     rig.make_ready();
