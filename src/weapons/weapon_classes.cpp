@@ -6,9 +6,13 @@
 #include "weapons/crossbow.h"
 #include "weapons/generic_shooter.h"
 #include "weapons/knife.h"
+#include "weapons/machinegun.h"
+#include "weapons/minigun.h"
+#include "weapons/pulser.h"
 #include "weapons/revolver.h"
 #include "weapons/rpg.h"
 #include "weapons/shotgun.h"
+#include "weapons/slugger.h"
 #include "weapons/sniper.h"
 #include "weapons/thumper.h"
 
@@ -25,6 +29,10 @@ void register_weapon_classes(engine::ClassRegistry& registry) {
     registry.add<shotgun>("shotgun");
     registry.add<sniper>("sniper");
     registry.add<revolver>("revolver");
+    registry.add<machinegun>("machinegun");
+    registry.add<minigun>("minigun");
+    registry.add<pulser>("pulser");
+    registry.add<slugger>("slugger");
 }
 
 }  // namespace weapons
