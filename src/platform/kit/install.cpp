@@ -8,6 +8,7 @@
 #include "platform/kit/ladder.h"
 #include "platform/kit/melee_trigger.h"
 #include "platform/kit/messages.h"
+#include "platform/kit/projectile.h"
 
 namespace engine::kit {
 
@@ -28,6 +29,7 @@ void install(World& world) {
     registry.add<Grenade>("Grenade");
     registry.add<TimedRemoval>("TimedRemoval");
     registry.add<MeleeDamageTrigger>("MeleeDamageTrigger");
+    registry.add<Projectile>("Projectile");
     message::declare(registry.messages());
 }
 
