@@ -2,6 +2,7 @@
 #include "platform/kit/install.h"
 
 #include "platform/core/world.h"
+#include "platform/kit/flame_thrower.h"
 #include "platform/kit/grenade.h"
 #include "platform/kit/headbob.h"
 #include "platform/kit/hitscan_firer.h"
@@ -30,6 +31,7 @@ void install(World& world) {
     registry.add<TimedRemoval>("TimedRemoval");
     registry.add<MeleeDamageTrigger>("MeleeDamageTrigger");
     registry.add<Projectile>("Projectile");
+    registry.add<FlameThrower>("FlameThrower");
     message::declare(registry.messages());
 }
 
