@@ -1,0 +1,136 @@
+// All the weapons of the test range, from the weapon table: every object is there with its class,
+// sits at its index in the selector's list and the cycler's, and is drawn without a set-up error;
+// the cycler key walks the whole list through the selector's own switch.
+#include <string>
+#include <vector>
+
+#include "platform/core/scene_loader.h"
+#include "player/weapon_cycler.h"
+#include "weapons/range_weapons_fixture.h"
+
+namespace {
+
+using namespace range_weapons;
+
+struct Row {
+    int index;
+    std::string object;
+    std::string cls;
+};
+
+std::vector<Row> table(engine::World& world) {
+    engine::Json t = engine::read_json_file(world.content_file("weapons.json"));
+    std::vector<Row> rows;
+    for (const auto& r : t.at("weapons"))
+        rows.push_back({r.at("index").get<int>(), r.at("object").get<std::string>(),
+                        r.at("class").get<std::string>()});
+    return rows;
+}
+
+// The component of a class on an object, or null.
+engine::Component* component_of(Entity* e, const std::string& cls) {
+    for (const auto& c : e->components())
+        if (c->class_info().name == cls) return c.get();
+    return nullptr;
+}
+
+player::WeaponCycler* cycler(const WeaponRange& r) {
+    Entity* e = r.world->find_path("Weapon cycler");
+    return e ? e->find_component<player::WeaponCycler>() : nullptr;
+}
+
+TEST(RangeAllWeapons, EveryWeaponOfTheTableIsInTheRigAtItsIndex) {
+    WeaponRange r(0, 2, 4);
+    std::vector<Row> rows = table(*r.world);
+    ASSERT_EQ(rows.size(), 23u);
+    ASSERT_EQ(r.selector->Weapons.size(), 23u);
+    player::WeaponCycler* c = cycler(r);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->weapons.size(), 23u);
+    int present = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.object);
+        EXPECT_EQ(row.index, &row - rows.data());
+        Entity* w = r.weapon(row.object);
+        if (!r.world->registry().find(row.cls)) {
+            // A class still to come: its place in both lists stays empty.
+            EXPECT_EQ(w, nullptr);
+            EXPECT_FALSE(c->weapons[static_cast<size_t>(row.index)]);
+            continue;
+        }
+        ++present;
+        ASSERT_NE(w, nullptr);
+        EXPECT_NE(component_of(w, row.cls), nullptr);
+        EXPECT_FALSE(w->active_self());
+        EXPECT_EQ(c->weapons[static_cast<size_t>(row.index)].get(), w);
+        // Slots 0 to 2 hold the loadout 0, 2, 4; every other entry is the weapon of its index.
+        if (row.index > 2) EXPECT_EQ(r.selector->Weapons[static_cast<size_t>(row.index)].get(), w);
+    }
+    EXPECT_EQ(r.selector->Weapons[0].get(), r.weapon(rows[0].object));
+    EXPECT_EQ(r.selector->Weapons[1].get(), r.weapon(rows[2].object));
+    EXPECT_EQ(r.selector->Weapons[2].get(), r.weapon(rows[4].object));
+    EXPECT_GE(present, 9);
+    EXPECT_EQ(r.world->log().count(engine::LogLevel::error), 0u);
+    EXPECT_EQ(r.world->log().count(engine::LogLevel::warning), 0u);
+}
+
+// Each weapon drawn from slot 0 is the only one in hand, and its once-only set-up check finds
+// everything it needs (a missing reference would log an error naming the weapon).
+TEST(RangeAllWeapons, EachWeaponIsDrawnWithoutASetUpError) {
+    std::vector<Row> rows;
+    {
+        WeaponRange probe;
+        rows = table(*probe.world);
+    }
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.object);
+        WeaponRange r(row.index, row.index == 2 ? 1 : 2, row.index == 4 ? 3 : 4);
+        if (!r.world->registry().find(row.cls)) continue;
+        r.draw_first_slot();
+        r.seconds(1.0f);
+        Entity* w = r.weapon(row.object);
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->active_self());
+        for (const auto& other : r.selector->Weapons)
+            if (other && other.get() != w) EXPECT_FALSE(other->active_self()) << other->name();
+        EXPECT_EQ(r.world->log().count(engine::LogLevel::error), 0u);
+        EXPECT_EQ(r.world->log().count(engine::LogLevel::warning), 0u);
+    }
+}
+
+// The cycler key draws the next weapon of the whole list each time the selector may switch:
+// the one in hand is put away and the next drawn, past the loadout's three and round to the start.
+TEST(RangeAllWeapons, TheCyclerKeyWalksTheWholeListAndWraps) {
+    WeaponRange r(0, 2, 4);
+    r.draw_first_slot();
+    player::WeaponCycler* c = cycler(r);
+    ASSERT_NE(c, nullptr);
+    std::vector<Entity*> order;
+    for (const auto& w : c->weapons)
+        if (w) order.push_back(w.get());
+    ASSERT_GE(order.size(), 9u);
+    ASSERT_TRUE(order[0]->active_self());
+    auto press = [&] {
+        r.world->input().hold_button(player::WeaponCycler::next_button);
+        r.frames(1);
+        r.world->input().release_button(player::WeaponCycler::next_button);
+    };
+    for (size_t n = 1; n <= order.size(); ++n) {
+        Entity* expected = order[n % order.size()];
+        SCOPED_TRACE(expected->name());
+        while (r.now() <= r.selector->nextselect) r.frames(1);
+        press();
+        // A second press while this switch's interval runs is dropped, not kept for later.
+        const int picked = c->current;
+        press();
+        EXPECT_EQ(c->current, picked);
+        r.seconds(0.6f);
+        EXPECT_TRUE(expected->active_self());
+        for (Entity* other : order)
+            if (other != expected) EXPECT_FALSE(other->active_self()) << other->name();
+        EXPECT_FALSE(r.selector->zmenit);
+    }
+    EXPECT_EQ(r.world->log().count(engine::LogLevel::error), 0u);
+}
+
+}  // namespace
