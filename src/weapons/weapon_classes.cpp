@@ -2,11 +2,17 @@
 #include "weapons/weapon_classes.h"
 
 #include "weapons/generic_shooter.h"
+#include "weapons/revolver.h"
+#include "weapons/shotgun.h"
+#include "weapons/sniper.h"
 
 namespace weapons {
 
 void register_weapon_classes(engine::ClassRegistry& registry) {
     registry.add<genericShooter>("genericShooter");
+    registry.add<shotgun>("shotgun");
+    registry.add<sniper>("sniper");
+    registry.add<revolver>("revolver");
 }
 
 }  // namespace weapons
