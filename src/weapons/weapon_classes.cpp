@@ -1,7 +1,10 @@
 // The weapons subsystem's component classes, one line each.
 #include "weapons/weapon_classes.h"
 
+#include "weapons/baseball_bat.h"
+#include "weapons/chainsaw.h"
 #include "weapons/generic_shooter.h"
+#include "weapons/knife.h"
 #include "weapons/revolver.h"
 #include "weapons/shotgun.h"
 #include "weapons/sniper.h"
@@ -13,6 +16,9 @@ void register_weapon_classes(engine::ClassRegistry& registry) {
     registry.add<shotgun>("shotgun");
     registry.add<sniper>("sniper");
     registry.add<revolver>("revolver");
+    registry.add<knife>("knife");
+    registry.add<baseballbat>("baseballbat");
+    registry.add<chainsaw>("chainsaw");
 }
 
 }  // namespace weapons

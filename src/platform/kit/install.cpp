@@ -6,6 +6,7 @@
 #include "platform/kit/headbob.h"
 #include "platform/kit/hitscan_firer.h"
 #include "platform/kit/ladder.h"
+#include "platform/kit/melee_trigger.h"
 #include "platform/kit/messages.h"
 
 namespace engine::kit {
@@ -14,6 +15,9 @@ void message::declare(MessageTable& table) {
     table.declare(damage, ArgType::floating, {ArgType::integer});
     table.declare(fire, ArgType::none);
     table.declare(fire_melee, ArgType::none);
+    table.declare(retract, ArgType::none);
+    table.declare(draw, ArgType::none);
+    table.declare(throw_grenade, ArgType::none);
 }
 
 void install(World& world) {
@@ -23,6 +27,7 @@ void install(World& world) {
     registry.add<HitscanFirer>("HitscanFirer");
     registry.add<Grenade>("Grenade");
     registry.add<TimedRemoval>("TimedRemoval");
+    registry.add<MeleeDamageTrigger>("MeleeDamageTrigger");
     message::declare(registry.messages());
 }
 

@@ -1,5 +1,5 @@
-// Installs the first-person weapon kit into a world: ladder, head bob, hit-scan firer, grenade
-// and timed removal.
+// Installs the first-person weapon kit into a world: ladder, head bob, hit-scan firer, grenade,
+// timed removal and the melee damage trigger.
 #pragma once
 
 namespace engine {
