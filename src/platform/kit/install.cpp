@@ -2,12 +2,14 @@
 #include "platform/kit/install.h"
 
 #include "platform/core/world.h"
+#include "platform/kit/flame_thrower.h"
 #include "platform/kit/grenade.h"
 #include "platform/kit/headbob.h"
 #include "platform/kit/hitscan_firer.h"
 #include "platform/kit/ladder.h"
 #include "platform/kit/melee_trigger.h"
 #include "platform/kit/messages.h"
+#include "platform/kit/projectile.h"
 
 namespace engine::kit {
 
@@ -28,6 +30,8 @@ void install(World& world) {
     registry.add<Grenade>("Grenade");
     registry.add<TimedRemoval>("TimedRemoval");
     registry.add<MeleeDamageTrigger>("MeleeDamageTrigger");
+    registry.add<Projectile>("Projectile");
+    registry.add<FlameThrower>("FlameThrower");
     message::declare(registry.messages());
 }
 
