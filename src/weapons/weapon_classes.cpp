@@ -8,6 +8,10 @@
 #include "weapons/revolver.h"
 #include "weapons/shotgun.h"
 #include "weapons/sniper.h"
+#include "weapons/machinegun.h"
+#include "weapons/minigun.h"
+#include "weapons/pulser.h"
+#include "weapons/slugger.h"
 
 namespace weapons {
 
@@ -19,6 +23,10 @@ void register_weapon_classes(engine::ClassRegistry& registry) {
     registry.add<knife>("knife");
     registry.add<baseballbat>("baseballbat");
     registry.add<chainsaw>("chainsaw");
+    registry.add<machinegun>("machinegun");
+    registry.add<minigun>("minigun");
+    registry.add<pulser>("pulser");
+    registry.add<slugger>("slugger");
 }
 
 }  // namespace weapons
