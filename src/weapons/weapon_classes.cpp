@@ -3,15 +3,18 @@
 
 #include "weapons/baseball_bat.h"
 #include "weapons/chainsaw.h"
+#include "weapons/crossbow.h"
 #include "weapons/generic_shooter.h"
 #include "weapons/knife.h"
-#include "weapons/revolver.h"
-#include "weapons/shotgun.h"
-#include "weapons/sniper.h"
 #include "weapons/machinegun.h"
 #include "weapons/minigun.h"
 #include "weapons/pulser.h"
+#include "weapons/revolver.h"
+#include "weapons/rpg.h"
+#include "weapons/shotgun.h"
 #include "weapons/slugger.h"
+#include "weapons/sniper.h"
+#include "weapons/thumper.h"
 
 namespace weapons {
 
@@ -27,6 +30,9 @@ void register_weapon_classes(engine::ClassRegistry& registry) {
     registry.add<minigun>("minigun");
     registry.add<pulser>("pulser");
     registry.add<slugger>("slugger");
+    registry.add<RPG>("RPG");
+    registry.add<crossbow>("crossbow");
+    registry.add<Thumper>("Thumper");
 }
 
 }  // namespace weapons
