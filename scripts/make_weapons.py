@@ -286,7 +286,28 @@ def fields_chainsaw(w):
 
 
 def fields_FlameThrower(w):
-    raise TableError("the flame thrower's fields are not wired yet")
+    r = w.row
+    need(r, "fuel", "burn_rate", "damage", "reach", "speed")
+    x, y, z = w.refs["point"]
+    reach = r["reach"]
+    # The flame: a damage volume reaching out from the nozzle, its particles and its sound.
+    w.extra_children += [
+        {"name": "Flame cone", "position": vec(x, y, z + reach / 2),
+         "components": [{"class": "BoxCollider", "fields": {"size": vec(0.9, 0.9, reach), "is_trigger": True}},
+                        {"class": "MeleeDamageTrigger", "fields": {"damage": r["damage"]}}]},
+        {"name": "Flame particles", "position": vec(x, y, z + 0.03),
+         "components": [{"class": "ParticleEmitter", "fields": {
+             "play_on_awake": False, "looping": True, "rate": 90, "max_particles": 200, "lifetime": 0.4,
+             "speed": reach / 0.4, "spread": 12, "size": 0.08, "end_size": 0.6, "color": [1, 0.8, 0.3, 1],
+             "end_color": [0.8, 0.15, 0.05, 0], "gravity": -0.5}}]},
+        {"name": "Flame sound", "layer": LAYER,
+         "components": [{"class": "AudioSource", "fields": {"clip": w.sound("fire"), "loop": True}}]},
+    ]
+    return {"player": PLAYER, "flame": w.at("Flame cone"), "flame_particles": w.at("Flame particles"),
+            "flame_sound": w.at("Flame sound"), "ammo": r["fuel"], "burn_rate": r["burn_rate"],
+            "ready_anim": w.clip("ready"), "hide_anim": w.clip("hide"), "ready_audio": w.path,
+            "ready_sound": w.sound("ready", "weapon_ready"), "normal_position": [0, 0, 0],
+            "retract_position": RETRACT, "speed": r["speed"], "grenade_thrower": THROWER}
 
 
 FIELDS = {name[len("fields_"):]: fn for name, fn in list(globals().items()) if name.startswith("fields_")}
@@ -311,8 +332,11 @@ def weapon_object(w):
     children = [group("Model", w.model),
                 {"name": "Shot audio", "layer": LAYER, "components": [{"class": "AudioSource"}]}]
     if cls in FIRER_CLASSES:
-        children.append({"name": "Ray Firer", "position": vec(*w.refs["point"]),
-                         "components": [{"class": "HitscanFirer", "fields": {"layer_mask": 255}}]})
+        firer = {"name": "Ray Firer", "position": vec(*w.refs["point"])}
+        if "firer_rotation" in w.refs:
+            firer["rotation"] = vec(*w.refs["firer_rotation"])
+        firer["components"] = [{"class": "HitscanFirer", "fields": {"layer_mask": 255}}]
+        children.append(firer)
     children.extend(w.extra_children)
     return {"name": w.name, "layer": LAYER, "active": False,
             "components": [{"class": cls, "fields": fields},

@@ -159,8 +159,9 @@ def model_minigun(m):
         marker("Shell Pos", (0.07, 0.0, 0.0)),
         hands((0.0, -0.11, -L / 4 - 0.02), (-0.02, 0.09, 0.05)),
     ]
-    return parts, {"muzzle": "Model/Muzzle flash", "shellPos": "Model/Shell Pos",
-                   "point": (0, 0, muzzle_z), "barrels": "Model/Barrels"}
+    # The class holds the gun tilted 10 degrees up; its firer is turned back down to the sights.
+    return parts, {"muzzle": "Model/Muzzle flash", "shellPos": "Model/Shell Pos", "point": (0, 0, muzzle_z),
+                   "firer_rotation": (10, 0, 0), "barrels": "Model/Barrels"}
 
 
 def model_pulser(m):
@@ -389,11 +390,11 @@ def model_flamethrower(m):
         part("Front grip", "box", (0, -0.08, L / 5), (0.04, 0.09, 0.045), dark),
         part("Nozzle", "cylinder", (0, 0.01, L / 2 + 0.06), (0.03, 0.06, 0.03), [0.55, 0.5, 0.4, 1], rot=(90, 0, 0)),
         part("Pilot flame", "sphere", (0, 0.01, nozzle_z + 0.01), (0.025, 0.025, 0.035), [0.3, 0.5, 1.0, 1]),
-        part("Flame cone", "sphere", (0, 0.01, nozzle_z + 1.2), (0.9, 0.9, 2.4), [1.0, 0.5, 0.1, 1], active=False),
+        part("Nozzle flare", "cylinder", (0, 0.01, nozzle_z - 0.005), (0.045, 0.008, 0.045), [0.4, 0.38, 0.35, 1],
+             rot=(90, 0, 0)),
         hands((0.0, -0.1, -L / 4 - 0.02), (-0.02, -0.07, L / 5)),
     ]
-    return parts, {"nozzle": "Model/Nozzle", "cone": "Model/Flame cone", "cone_z": nozzle_z + 1.2,
-                   "point": (0, 0.01, nozzle_z)}
+    return parts, {"nozzle": "Model/Nozzle", "point": (0, 0.01, nozzle_z)}
 
 
 MODELS = {

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "platform/core/scene_loader.h"
+#include "platform/kit/melee_trigger.h"
+#include "platform/render/mesh_renderer.h"
 #include "player/weapon_cycler.h"
 #include "weapons/range_weapons_fixture.h"
 
@@ -47,18 +49,10 @@ TEST(RangeAllWeapons, EveryWeaponOfTheTableIsInTheRigAtItsIndex) {
     player::WeaponCycler* c = cycler(r);
     ASSERT_NE(c, nullptr);
     ASSERT_EQ(c->weapons.size(), 23u);
-    int present = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.object);
         EXPECT_EQ(row.index, &row - rows.data());
         Entity* w = r.weapon(row.object);
-        if (!r.world->registry().find(row.cls)) {
-            // A class still to come: its place in both lists stays empty.
-            EXPECT_EQ(w, nullptr);
-            EXPECT_FALSE(c->weapons[static_cast<size_t>(row.index)]);
-            continue;
-        }
-        ++present;
         ASSERT_NE(w, nullptr);
         EXPECT_NE(component_of(w, row.cls), nullptr);
         EXPECT_FALSE(w->active_self());
@@ -69,7 +63,6 @@ TEST(RangeAllWeapons, EveryWeaponOfTheTableIsInTheRigAtItsIndex) {
     EXPECT_EQ(r.selector->Weapons[0].get(), r.weapon(rows[0].object));
     EXPECT_EQ(r.selector->Weapons[1].get(), r.weapon(rows[2].object));
     EXPECT_EQ(r.selector->Weapons[2].get(), r.weapon(rows[4].object));
-    EXPECT_GE(present, 9);
     EXPECT_EQ(r.world->log().count(engine::LogLevel::error), 0u);
     EXPECT_EQ(r.world->log().count(engine::LogLevel::warning), 0u);
 }
@@ -85,7 +78,6 @@ TEST(RangeAllWeapons, EachWeaponIsDrawnWithoutASetUpError) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.object);
         WeaponRange r(row.index, row.index == 2 ? 1 : 2, row.index == 4 ? 3 : 4);
-        if (!r.world->registry().find(row.cls)) continue;
         r.draw_first_slot();
         r.seconds(1.0f);
         Entity* w = r.weapon(row.object);
@@ -108,7 +100,7 @@ TEST(RangeAllWeapons, TheCyclerKeyWalksTheWholeListAndWraps) {
     std::vector<Entity*> order;
     for (const auto& w : c->weapons)
         if (w) order.push_back(w.get());
-    ASSERT_GE(order.size(), 9u);
+    ASSERT_EQ(order.size(), 23u);
     ASSERT_TRUE(order[0]->active_self());
     auto press = [&] {
         r.world->input().hold_button(player::WeaponCycler::next_button);
@@ -131,6 +123,69 @@ TEST(RangeAllWeapons, TheCyclerKeyWalksTheWholeListAndWraps) {
         EXPECT_FALSE(r.selector->zmenit);
     }
     EXPECT_EQ(r.world->log().count(engine::LogLevel::error), 0u);
+}
+
+// The parts each class shows or switches are its own model's: the belt's eight rounds, the spinning
+// barrels, the cylinder's six rounds, the rocket, the arrow, the two muzzles, the hand shell, the
+// chain, and the blade's and the flame's damage volumes.
+TEST(RangeAllWeapons, EachClassesPartsAreOnItsOwnModel) {
+    WeaponRange r;
+    struct Case {
+        const char* object;
+        const char* cls;
+        std::vector<std::string> shown;    // drawn parts
+        std::vector<std::string> volumes;  // damage volumes
+    };
+    const Case cases[] = {
+        {"arms@machinegun",
+         "machinegun",
+         {"bullet1", "bullet2", "bullet3", "bullet4", "bullet5", "bullet6", "bullet7", "bullet8"},
+         {}},
+        {"arms@minigun", "minigun", {"barrels"}, {}},
+        {"arms@revolver",
+         "revolver",
+         {"bullet1", "bullet2", "bullet3", "bullet4", "bullet5", "bullet6"},
+         {}},
+        {"arms@RPG", "RPG", {"rocket"}, {}},
+        {"arms@crossbow", "crossbow", {"arrow"}, {}},
+        {"arms@Thumper", "Thumper", {"muzzleLeft", "muzzleRight"}, {}},
+        {"arms@pump", "shotgun", {"handshell"}, {}},
+        {"arms@chainsaw", "chainsaw", {"blade"}, {"bladecollider"}},
+        {"arms@flamethrower", "FlameThrower", {}, {"flame"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.object);
+        Entity* w = r.weapon(k.object);
+        ASSERT_NE(w, nullptr);
+        engine::Component* c = component_of(w, k.cls);
+        ASSERT_NE(c, nullptr);
+        auto part = [&](const std::string& field) -> Entity* {
+            const engine::FieldInfo* f = c->class_info().find_field(field);
+            if (!f) return nullptr;
+            engine::Json path = f->write(*c);
+            return path.is_string() ? r.world->find_path(path.get<std::string>()) : nullptr;
+        };
+        std::vector<Entity*> seen;
+        for (const std::string& field : k.shown) {
+            SCOPED_TRACE(field);
+            Entity* p = part(field);
+            ASSERT_NE(p, nullptr);
+            EXPECT_TRUE(p->is_child_of(w));
+            EXPECT_FALSE(p->find_all_in_children<engine::MeshRenderer>(true).empty());
+            for (Entity* other : seen) EXPECT_NE(other, p);
+            seen.push_back(p);
+        }
+        for (const std::string& field : k.volumes) {
+            SCOPED_TRACE(field);
+            Entity* p = part(field);
+            ASSERT_NE(p, nullptr);
+            EXPECT_TRUE(p->is_child_of(w));
+            EXPECT_NE(p->find_component<engine::MeleeDamageTrigger>(), nullptr);
+            auto* box = p->find_component<engine::BoxCollider>();
+            ASSERT_NE(box, nullptr);
+            EXPECT_TRUE(box->is_trigger);
+        }
+    }
 }
 
 }  // namespace
