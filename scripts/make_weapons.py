@@ -270,7 +270,8 @@ def fields_chainsaw(w):
     # The blade's damage trigger: a volume over the bar reaching a little past its tip, clear of
     # the player's own capsule.
     w.extra_children.append({
-        "name": "Blade collider", "position": vec(0, -0.02, w.refs["blade_z"] + 0.1),
+        "name": "Blade collider", "position": vec(w.refs["offset"][0], w.refs["offset"][1] + 0.05,
+                                                  w.refs["offset"][2] + w.refs["blade_z"] + 0.1),
         "components": [
             {"class": "BoxCollider", "fields": {"size": vec(0.2, 0.3, w.refs["blade_len"] + 0.2),
                                                 "is_trigger": True}},

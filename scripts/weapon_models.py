@@ -366,35 +366,41 @@ def model_chainsaw(m):
     L, c = m["length"], m["color"]
     dark = [0.15, 0.15, 0.16, 1]
     steel = [0.7, 0.7, 0.72, 1]
-    blade_z = 0.16 + L / 2
-    parts = [
-        part("Engine", "box", (0, 0, 0), (0.14, 0.16, 0.26), rgba(c)),
-        part("Rear handle", "box", (0, 0.02, -0.19), (0.04, 0.1, 0.12), dark),
-        part("Top handle", "box", (0, 0.12, 0.0), (0.16, 0.03, 0.03), dark),
-        part("Blade", "box", (0, -0.02, blade_z), (0.015, 0.08, L), steel, material=CHAIN_MATERIAL),
-        part("Blade tip", "cylinder", (0, -0.02, blade_z + L / 2), (0.04, 0.0075, 0.04), steel, rot=(0, 0, 90)),
-        hands((0.0, 0.0, -0.2), (-0.05, 0.12, 0.0)),
+    blade_z = 0.13 + L / 2
+    saw = [
+        part("Engine", "box", (0, 0, 0), (0.12, 0.12, 0.22), rgba(c)),
+        part("Rear handle", "box", (0, 0.02, -0.16), (0.04, 0.09, 0.1), dark),
+        part("Top handle", "box", (0, 0.09, 0.0), (0.14, 0.025, 0.025), dark),
+        part("Blade", "box", (0, 0.0, blade_z), (0.015, 0.08, L), steel, material=CHAIN_MATERIAL),
+        part("Blade tip", "cylinder", (0, 0.0, blade_z + L / 2), (0.04, 0.0075, 0.04), steel, rot=(0, 0, 90)),
+        hands((0.0, 0.0, -0.17), (-0.05, 0.1, 0.0)),
     ]
-    return parts, {"blade": "Model/Blade", "blade_z": blade_z, "blade_len": L, "point": (0, 0, blade_z)}
+    # Held low with the bar raised, so the chain shows past the engine.
+    offset = (0.02, -0.1, -0.05)
+    return [group("Saw", saw, pos=offset, rot=(-12, -4, 0))], {
+        "blade": "Model/Saw/Blade", "blade_z": blade_z, "blade_len": L, "offset": offset,
+        "point": (offset[0], offset[1], blade_z)}
 
 
 def model_flamethrower(m):
     L, c = m["length"], m["color"]
     dark = [0.2, 0.2, 0.22, 1]
-    nozzle_z = L / 2 + 0.12
+    brass = [0.55, 0.5, 0.4, 1]
+    nozzle_z = L / 2 + 0.16
     parts = [
-        part("Body", "box", (0, 0, 0), (0.07, 0.09, L), dark),
-        part("Tank", "cylinder", (-0.09, -0.05, -0.05), (0.07, 0.17, 0.07), rgba(c), rot=(90, 0, 0)),
-        part("Hose", "cylinder", (-0.05, -0.07, 0.12), (0.015, 0.06, 0.015), [0.1, 0.1, 0.1, 1], rot=(60, 30, 0)),
+        part("Body", "box", (0, -0.03, 0), (0.06, 0.07, L), dark),
+        part("Tank", "cylinder", (-0.1, -0.07, -0.05), (0.065, 0.16, 0.065), rgba(c), rot=(90, 0, 0)),
+        part("Tank cap", "sphere", (-0.1, -0.07, 0.11), (0.06, 0.06, 0.04), rgba(c, 0.7)),
+        part("Hose", "cylinder", (-0.05, -0.07, 0.16), (0.015, 0.06, 0.015), [0.1, 0.1, 0.1, 1], rot=(60, 30, 0)),
         grip(L, dark),
-        part("Front grip", "box", (0, -0.08, L / 5), (0.04, 0.09, 0.045), dark),
-        part("Nozzle", "cylinder", (0, 0.01, L / 2 + 0.06), (0.03, 0.06, 0.03), [0.55, 0.5, 0.4, 1], rot=(90, 0, 0)),
-        part("Pilot flame", "sphere", (0, 0.01, nozzle_z + 0.01), (0.025, 0.025, 0.035), [0.3, 0.5, 1.0, 1]),
-        part("Nozzle flare", "cylinder", (0, 0.01, nozzle_z - 0.005), (0.045, 0.008, 0.045), [0.4, 0.38, 0.35, 1],
-             rot=(90, 0, 0)),
-        hands((0.0, -0.1, -L / 4 - 0.02), (-0.02, -0.07, L / 5)),
+        part("Front grip", "box", (0, -0.09, L / 5), (0.04, 0.09, 0.045), dark),
+        # The nozzle rises over the body so that it shows from behind.
+        part("Nozzle", "cylinder", (0, 0.03, L / 2 + 0.06), (0.03, 0.1, 0.03), brass, rot=(80, 0, 0)),
+        part("Nozzle flare", "cylinder", (0, 0.045, nozzle_z), (0.05, 0.01, 0.05), brass, rot=(80, 0, 0)),
+        part("Pilot flame", "sphere", (0, 0.05, nozzle_z + 0.02), (0.025, 0.025, 0.035), [0.3, 0.5, 1.0, 1]),
+        hands((0.0, -0.1, -L / 4 - 0.02), (-0.02, -0.08, L / 5)),
     ]
-    return parts, {"nozzle": "Model/Nozzle", "point": (0, 0.01, nozzle_z)}
+    return parts, {"nozzle": "Model/Nozzle", "point": (0, 0.05, nozzle_z)}
 
 
 MODELS = {
