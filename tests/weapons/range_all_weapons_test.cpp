@@ -188,4 +188,34 @@ TEST(RangeAllWeapons, EachClassesPartsAreOnItsOwnModel) {
     }
 }
 
+// While the weapon in hand reloads the selector cannot switch: a press then changes nothing, and
+// the first press after the reload draws the next weapon.
+TEST(RangeAllWeapons, ACyclerPressDuringAReloadChangesNothing) {
+    WeaponRange r(0, 2, 4);
+    r.draw_first_slot();
+    player::WeaponCycler* c = cycler(r);
+    ASSERT_NE(c, nullptr);
+    weapons::genericShooter* pistol = r.gun("arms@pistol");
+    while (r.now() <= r.selector->nextselect) r.frames(1);
+    pistol->currentammo = 0;
+    r.frames(2);
+    ASSERT_TRUE(pistol->isreloading);
+    auto press = [&] {
+        r.world->input().hold_button(player::WeaponCycler::next_button);
+        r.frames(1);
+        r.world->input().release_button(player::WeaponCycler::next_button);
+    };
+    press();
+    EXPECT_EQ(c->current, -1);
+    EXPECT_FALSE(r.selector->zmenit);
+    while (pistol->isreloading) r.frames(1);
+    r.seconds(0.6f);
+    EXPECT_TRUE(pistol->entity().active_self());
+    press();
+    r.seconds(0.6f);
+    EXPECT_EQ(c->current, 1);
+    EXPECT_FALSE(pistol->entity().active_self());
+    EXPECT_TRUE(r.weapon("arms@knife")->active_self());
+}
+
 }  // namespace
