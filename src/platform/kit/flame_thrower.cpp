@@ -33,7 +33,8 @@ void FlameThrower::describe(ClassBuilder<FlameThrower>& b) {
         .field("speed", &FlameThrower::speed)
         .field("grenade_thrower", &FlameThrower::grenade_thrower)
         .handler(kit::message::draw, &FlameThrower::doNormal)
-        .handler(kit::message::retract, &FlameThrower::doRetract);
+        .handler(kit::message::retract, &FlameThrower::doRetract)
+        .handler("granat", &FlameThrower::granat);
 }
 
 // The references it cannot burn without, checked the first time it is drawn.
@@ -98,9 +99,7 @@ void FlameThrower::update() {
     int shown = static_cast<int>(std::min(std::ceil(std::max(ammo, 0.0f)), 2e9f));
     host.show_ammo(player.get(), shown, shown);
 
-    if (w.input().button(kit::input::throw_grenade) && grenade_thrower && !animation_playing() &&
-        !throwing_.running())
-        throwing_ = start_routine(throw_grenade());
+    if (w.input().button(kit::input::throw_grenade)) start_throw();
     Entity& model = entity();
     model.set_local_position(
         retract_ ? move_towards(model.local_position(), retract_position, 5 * dt)
@@ -141,6 +140,15 @@ void FlameThrower::show_flame(bool on) {
 }
 
 void FlameThrower::on_disable() { set_burning(false); }
+
+void FlameThrower::granat() {
+    if (usable_ && entity().active_in_tree()) start_throw();
+}
+
+void FlameThrower::start_throw() {
+    if (grenade_thrower && !animation_playing() && !throwing_.running())
+        throwing_ = start_routine(throw_grenade());
+}
 
 // Lowered while the grenade thrower plays its throw.
 Routine FlameThrower::throw_grenade() {

@@ -54,6 +54,8 @@ public:
     void on_disable() override;
     void doNormal();
     void doRetract();
+    // The on-screen grenade control: the same throw as the "ThrowGrenade" button.
+    void granat();
 
     bool burning() const { return burning_; }
     bool lowered() const { return retract_; }
@@ -65,6 +67,8 @@ private:
     void set_burning(bool on);
     // Cone, particles and sound on or off together.
     void show_flame(bool on);
+    // One throw at a time, and none while a clip of the weapon plays.
+    void start_throw();
     Routine throw_grenade();
 
     bool checked_ = false;

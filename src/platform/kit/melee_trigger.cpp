@@ -46,7 +46,9 @@ void MeleeDamageTrigger::on_trigger_enter(Collider& other) { strike(other); }
 void MeleeDamageTrigger::on_trigger_stay(Collider& other) { strike(other); }
 
 void MeleeDamageTrigger::strike(Collider& other) {
-    if (!on_ || !live()) return;
+    // Only contacts of this object's own trigger volume count, not its solid colliders inside
+    // someone else's volume.
+    if (!on_ || !live() || other.is_trigger) return;
     Entity& self = entity();
     Entity& target = other.entity();
     // The hand that holds the weapon (the player and its parents) is not cut by it.

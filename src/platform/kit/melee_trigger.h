@@ -2,7 +2,8 @@
 // every object staying in the volume is sent "Damage" of `damage` times the physics step, upwards
 // through its parents, at every physics step of contact; objects tagged "flesh" get the blood
 // particles, others the other particles, and the impact sound loops while anything is touched.
-// The weapon's own holder (any parent of the trigger's object, e.g. the player) is never struck.
+// It sits on the object that carries the trigger collider. The weapon's own holder (any parent
+// of that object, e.g. the player) is never struck.
 #pragma once
 
 #include <vector>

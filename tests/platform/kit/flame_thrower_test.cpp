@@ -153,6 +153,17 @@ TEST(FlameThrower, NoFlameWhileDrawnPutAwayRunningOrLoweredForAGrenade) {
     EXPECT_FALSE(f.thrower->active_self());
     f.frames(1);
     f.expect_burning(true);
+
+    // The on-screen grenade control throws the same way, once at a time.
+    f.flamer->entity().send_message("granat");
+    f.frames(1);
+    EXPECT_TRUE(f.flamer->lowered());
+    f.expect_burning(false);
+    f.frames(20);
+    f.flamer->granat();
+    f.frames(21);
+    EXPECT_FALSE(f.flamer->lowered());
+    EXPECT_FALSE(f.thrower->active_self());
 }
 
 TEST(FlameThrower, AMissingPartIsReportedOnceAndItStaysCold) {

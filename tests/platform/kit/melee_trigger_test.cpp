@@ -174,3 +174,25 @@ TEST(MeleeDamageTrigger, WithoutEffectsItStillCuts) {
 }
 
 }  // namespace
+
+namespace {
+
+// The blade's own solid collider inside another object's trigger volume is not a cut.
+TEST(MeleeDamageTrigger, ItsSolidCollidersInsideAnotherVolumeStrikeNothing) {
+    Blade b;
+    Entity* blade = &b.trigger->entity();
+    blade->add_component<SphereCollider>()->radius = 0.2f;
+    physics_test::body(blade, 1, false, true);
+    Entity* owner = b.world->create_object("Zone Owner");
+    auto* zone_stats = owner->add_component<enemies::PlayerStats>();
+    Entity* zone = box(*b.world, "Zone", {0, 1, 1}, {3, 3, 3}, 0, true);
+    zone->set_parent(owner);
+    b.move_target_away();
+    b.trigger->set_on(true);
+    b.frames(10);
+    EXPECT_FLOAT_EQ(zone_stats->health, 100);
+    EXPECT_TRUE(b.trigger->touching().empty());
+    EXPECT_FALSE(b.sound->is_playing());
+}
+
+}  // namespace
