@@ -243,6 +243,24 @@ TYPED_TEST(MagazineWeaponTest, DrawnAgainAfterAPutAwayItWaitsForTheReadyAnimatio
     EXPECT_LT(rig.gun->currentammo, before);
 }
 
+TYPED_TEST(MagazineWeaponTest, TheGrenadeButtonLowersTheWeaponForOneThrow) {
+    TypeParam rig;
+    rig.gun->retractPos = {0, -0.5f, 0};
+    rig.settle();
+    rig.world->input().hold_button("ThrowGrenade");
+    rig.world->step();
+    rig.world->input().release_button("ThrowGrenade");
+    EXPECT_TRUE(rig.gun->retract);
+    EXPECT_TRUE(rig.thrower->active_self());
+    rig.world->step_frames(20);
+    EXPECT_LT(rig.weapon->local_position().y, -0.1f);
+    EXPECT_FALSE(rig.gun->canaim);
+    rig.world->step_frames(40);  // the 0.8 s throw
+    EXPECT_FALSE(rig.gun->retract);
+    EXPECT_TRUE(rig.gun->canaim);
+    EXPECT_FALSE(rig.thrower->active_self());
+}
+
 TYPED_TEST(MagazineWeaponTest, AnEmptyWeaponWithAnEmptyReserveOnlyClicks) {
     TypeParam rig;
     rig.make_ready();
@@ -402,28 +420,25 @@ TEST(MagazineWeaponSetupTest, AMissingReferenceIsReportedOnceAndTheWeaponStaysUn
 
 // ---- machinegun ---------------------------------------------------------------------------
 
-// Cartridges shown at the end of the first frame after the shot that left c rounds, with the
-// trigger held: from 6 rounds down one more than the rounds left, and at 0 bullet1 again,
-// because the refused shot during the last shot's animation shows it.
+// Cartridges shown in the frame after each of twenty shots, the trigger let go for that frame:
+// from 6 rounds down one more than the rounds left, none at 0.
 TEST(MachinegunTest, TheBeltFollowsTheRoundsLeftWhileFiringTwentyRounds) {
     MachinegunRig rig;
     rig.gun->ammo = 100;
     rig.settle();
     EXPECT_EQ(rig.shown(), 8);
-    rig.world->touch().hold("Shoot");
     std::map<int, int> shown_at;
     std::map<int, Entity*> next_at;
-    for (int i = 0; i < 400 && rig.gun->currentammo > 0; ++i) {
-        int before = rig.gun->currentammo;
+    for (int shot = 1; shot <= 20; ++shot) {
+        rig.world->touch().hold("Shoot");
+        for (int i = 0; i < 20 && rig.gun->currentammo == 21 - shot; ++i) rig.world->step();
+        ASSERT_EQ(rig.gun->currentammo, 20 - shot);
+        rig.world->touch().release("Shoot");
         rig.world->step();
-        if (rig.gun->currentammo != before) {
-            rig.world->step();  // the first frame whose belt display sees the new count
-            shown_at[rig.gun->currentammo] = rig.shown();
-            next_at[rig.gun->currentammo] = rig.gun->nextbullet.get();
-        }
+        shown_at[rig.gun->currentammo] = rig.shown();
+        next_at[rig.gun->currentammo] = rig.gun->nextbullet.get();
     }
-    ASSERT_EQ(rig.gun->currentammo, 0);
-    const int expected_shown[10] = {1, 2, 3, 4, 5, 6, 7, 8, 8, 8};
+    const int expected_shown[10] = {0, 2, 3, 4, 5, 6, 7, 8, 8, 8};
     for (int c = 0; c <= 9; ++c) {
         SCOPED_TRACE(c);
         EXPECT_EQ(shown_at[c], expected_shown[c]);
@@ -433,7 +448,11 @@ TEST(MachinegunTest, TheBeltFollowsTheRoundsLeftWhileFiringTwentyRounds) {
     }
     EXPECT_LT(rig.target->health, 1e6f);
 
-    // Still held while the reload plays: every refused shot shows bullet1 again.
+    // Held while the last shot's animation and then the reload play: every refused shot
+    // shows bullet1 again.
+    rig.world->touch().hold("Shoot");
+    rig.world->step();
+    EXPECT_EQ(rig.shown(), 1);
     for (int i = 0; i < 14 && !rig.gun->isreloading; ++i) rig.world->step();
     ASSERT_TRUE(rig.gun->isreloading);
     rig.world->step();
@@ -493,6 +512,38 @@ TEST(MachinegunTest, ShotsKickEitherWayAndEjectOneCaseEach) {
     rig.world->step();
     EXPECT_EQ(rig.tagged("Shell"), 12u);
     EXPECT_EQ(rig.gun->currentammo, 8);
+}
+
+// The case leaves with its class's push, in its own axes, as a continuous force.
+template <class R>
+void expect_case_push(Vec3 force, Vec3 torque) {
+    R rig;
+    rig.make_ready();
+    size_t before = rig.tagged("Shell");
+    rig.world->input().hold_button("Jump");
+    for (int i = 0; i < 20 && rig.tagged("Shell") == before; ++i) rig.world->step();
+    std::vector<Entity*> cases = rig.world->all_tagged("Shell");
+    ASSERT_EQ(cases.size(), before + 1);
+    Entity* c = cases.back();
+    EXPECT_NEAR(distance(c->position(), rig.gun->shellPos->position()), 0, 0.05f);
+    auto* body = c->template find_component<Rigidbody>();
+    EXPECT_NEAR(distance(body->pending_force(), c->rotation() * force), 0, 1e-3f);
+    EXPECT_NEAR(distance(body->pending_torque(), c->rotation() * torque), 0, 1e-3f);
+}
+
+TEST(MagazineWeaponCaseTest, EachClassPushesItsCasesItsOwnWay) {
+    {
+        SCOPED_TRACE("machinegun");
+        expect_case_push<MachinegunRig>({30, 80, 0}, {500, 20, 800});
+    }
+    {
+        SCOPED_TRACE("minigun");
+        expect_case_push<MinigunRig>({-30, 80, 0}, {-500, 20, 400});
+    }
+    {
+        SCOPED_TRACE("slugger");
+        expect_case_push<SluggerRig>({20, 80, 0}, {35, 45, 0});
+    }
 }
 
 // ---- minigun ------------------------------------------------------------------------------
