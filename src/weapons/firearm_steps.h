@@ -65,6 +65,7 @@ public:
 protected:
     W& self() { return static_cast<W&>(*this); }
 
+    // Most of these firearms show no rounds of their own.
     void show_rounds() {}
 
     // The references every one of these firearms needs, before its own.
@@ -85,14 +86,21 @@ protected:
         write_firer_settings();
         stop_animation();
     }
-    // A reload cut off when the weapon was switched off starts again from its beginning; true
-    // when a reload runs. The cut one's locks are let go first, so the weapon is never left
-    // locked for good; one still running is left to finish.
+    // A reload cut off when the weapon was switched off lets go of its locks, so that the weapon
+    // and the player are never left locked for good; true while a reload still runs, which a
+    // draw leaves to finish.
+    bool release_cut_reload() {
+        W& w = self();
+        if (!w.isreloading || reloading_.running()) return w.isreloading;
+        unlock();
+        return false;
+    }
+    // The same for a reload of one round at a time, which then starts again to top the weapon up;
+    // true when a reload runs.
     bool restart_cut_reload() {
         W& w = self();
         if (!w.isreloading) return false;
-        if (reloading_.running()) return true;
-        unlock();
+        if (release_cut_reload()) return true;
         w.reload();
         return w.isreloading;
     }

@@ -87,7 +87,8 @@ bool sniper::check_setup() {
 void sniper::onstart() {
     if (!check_setup()) return;
     begin_draw();
-    if (restart_cut_reload()) return;
+    // The rounds of a cut-off reload are in already.
+    if (release_cut_reload()) return;
     if (clipShell) clipShell->set_active(true);
     show_ready();
 }

@@ -609,10 +609,11 @@ TEST(ShotgunTest, ADrawAfterAPutAwayShootsAgain) { check_draw_after_put_away<Sho
 TEST(SniperTest, ADrawAfterAPutAwayShootsAgain) { check_draw_after_put_away<SniperRig>(); }
 TEST(RevolverTest, ADrawAfterAPutAwayShootsAgain) { check_draw_after_put_away<RevolverRig>(); }
 
-// A reload cut off by switching the weapon object off starts again when the weapon is drawn,
-// so the weapon and the player are not left locked.
+// A reload cut off by switching the weapon object off: when drawn again the weapon and the
+// player are not left locked, no round is lost or made, and the weapon is full and shoots (the
+// loop reloads top it up; the magazine reload had moved its rounds already).
 template <class R>
-void check_cut_reload_restarts() {
+void check_cut_reload() {
     R rig;
     rig.gun->ammoToReload = 6;
     rig.gun->currentammo = 0;
@@ -623,16 +624,20 @@ void check_cut_reload_restarts() {
     rig.world->step_frames(5);
     rig.gun->entity().set_active(true);
     rig.gun->entity().send_down("doNormal");
-    LoopRecord r = run_loop(rig);
-    ASSERT_TRUE(r.ended);
+    for (int i = 0; i < 600 && !rig.unlocked(); ++i) rig.world->step();
     EXPECT_TRUE(rig.unlocked());
-    EXPECT_GE(rig.gun->currentammo, 6);
-    EXPECT_EQ(rig.gun->ammo + rig.gun->currentammo, 20);
+    EXPECT_EQ(rig.gun->currentammo, 6);
+    EXPECT_EQ(rig.gun->ammo, 14);
+    EXPECT_EQ(rig.gun->ammoToReload, 6);
+    rig.world->step_frames(40);
+    rig.world->input().hold_button("Jump");
+    rig.world->step();
+    EXPECT_EQ(rig.gun->currentammo, 5);
 }
 
-TEST(ShotgunTest, AReloadCutOffRestartsWhenDrawn) { check_cut_reload_restarts<ShotgunRig>(); }
-TEST(SniperTest, AReloadCutOffRestartsWhenDrawn) { check_cut_reload_restarts<SniperRig>(); }
-TEST(RevolverTest, AReloadCutOffRestartsWhenDrawn) { check_cut_reload_restarts<RevolverRig>(); }
+TEST(ShotgunTest, AReloadCutOffIsToppedUpWhenDrawn) { check_cut_reload<ShotgunRig>(); }
+TEST(SniperTest, AReloadCutOffLeavesNoLockWhenDrawn) { check_cut_reload<SniperRig>(); }
+TEST(RevolverTest, AReloadCutOffIsToppedUpWhenDrawn) { check_cut_reload<RevolverRig>(); }
 
 // The ammunition box adds to the reserve of the one in hand by its class.
 template <class R>
@@ -687,6 +692,69 @@ TEST(ShellBoltSetupTest, AMissingReferenceIsReportedOnceAndTheWeaponStaysUnusabl
                                [](RevolverRig& r) { r.gun->toreloadAnim = nullptr; });
     check_missing<RevolverRig>("myAudioSource",
                                [](RevolverRig& r) { r.gun->myAudioSource = nullptr; });
+}
+
+// ---- the class tables ---------------------------------------------------------------------
+
+std::vector<std::string> field_names(const Component& c) {
+    std::vector<std::string> names;
+    for (const FieldInfo& f : c.class_info().fields) names.push_back(f.name);
+    return names;
+}
+
+// Replaces the run `from` of `names` (consecutive) by `to`.
+void replace_run(std::vector<std::string>& names, std::vector<std::string> from,
+                 std::vector<std::string> to) {
+    auto at = std::search(names.begin(), names.end(), from.begin(), from.end());
+    ASSERT_NE(at, names.end()) << from.front();
+    at = names.erase(at, at + static_cast<long>(from.size()));
+    names.insert(at, to.begin(), to.end());
+}
+
+// Each class's fields are the reference firearm's with its own changes, in the same order.
+TEST(ShellBoltTablesTest, FieldsFollowTheReferenceFirearmsOrderWithEachClasssChanges) {
+    weapon_test::Rig reference;
+    const std::vector<std::string> base = field_names(*reference.gun);
+
+    std::vector<std::string> shotgun = base;
+    replace_run(shotgun,
+                {"emptySound", "fireSound", "readySound", "reloadSound", "ammoToReload",
+                 "ammoToReloadStatic"},
+                {"ammoToReload", "ammoToReloadStatic", "handshell", "emptySound", "fireSound",
+                 "pumpSound", "readySound", "reloadonceSound", "reloadlastSound"});
+    replace_run(shotgun, {"fireAnim", "fireAnimSpeed", "reloadAnim", "readyAnim", "hideAnim"},
+                {"fireAnim", "toreloadAnim", "reloadonceAnim", "reloadlastAnim", "readyAnim",
+                 "pumpAnim", "hideAnim"});
+    replace_run(shotgun, {"muzzle", "clipShell"}, {"muzzle"});
+    EXPECT_EQ(field_names(*ShotgunRig().gun), shotgun);
+
+    std::vector<std::string> sniper = base;
+    replace_run(sniper, {"readyAnim", "hideAnim"}, {"readyAnim", "ejectshellAnim", "hideAnim"});
+    EXPECT_EQ(field_names(*SniperRig().gun), sniper);
+
+    std::vector<std::string> revolver = base;
+    replace_run(revolver,
+                {"emptySound", "fireSound", "readySound", "reloadSound", "ammoToReload",
+                 "ammoToReloadStatic", "projectilecount"},
+                {"ammoToReload", "ammoToReloadStatic", "emptySound", "fireSound", "toreloadSound",
+                 "readySound", "reloadonceSound", "reloadlastSound", "projectilecount", "bullet1",
+                 "bullet2", "bullet3", "bullet4", "bullet5", "bullet6", "bulletactivator"});
+    replace_run(revolver, {"fireAnimSpeed", "reloadAnim", "readyAnim"},
+                {"fireAnimSpeed", "toreloadAnim", "reloadonceAnim", "reloadlastAnim", "readyAnim"});
+    replace_run(revolver, {"muzzle", "clipShell"}, {"muzzle"});
+    RevolverRig r;
+    EXPECT_EQ(field_names(*r.gun), revolver);
+    EXPECT_EQ(r.gun->class_info().find_field("bulletactivator")->kind, FieldKind::own);
+    EXPECT_EQ(r.gun->class_info().find_handler("aim2"), nullptr);
+    EXPECT_NE(r.gun->class_info().find_handler("aim1"), nullptr);
+
+    // The defaults that differ from the reference firearm.
+    weapons::sniper sniper_defaults;
+    EXPECT_FLOAT_EQ(sniper_defaults.speed, 0);
+    weapons::revolver revolver_defaults;
+    EXPECT_EQ(revolver_defaults.ammoToReload, 6);
+    EXPECT_FLOAT_EQ(revolver_defaults.recoil, 10);
+    EXPECT_EQ(revolver_defaults.bulletactivator, 6);
 }
 
 }  // namespace
