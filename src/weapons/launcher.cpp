@@ -50,10 +50,13 @@ void Launcher::doRetract() { play_clip(hideAnim); }
 
 // A switch asked for during the emptying shot puts the weapon away half a second later; a reload
 // that began once the hide clip had ended is cut off there, with its routine. Its lock must not
-// outlive it, or switching and climbing would stay locked for good. Rounds it moved stay moved,
+// outlive it, or switching and climbing would stay locked for good, and neither may the cap it
+// put on `ammoToReload`. Rounds it moved stay moved, the ones it had not loaded stay in reserve,
 // and the next draw shows the loaded model again.
 void Launcher::on_disable() {
-    if (isreloading && !entity().destroy_pending()) lock_for_reload(false);
+    if (!isreloading || entity().destroy_pending()) return;
+    lock_for_reload(false);
+    ammoToReload = ammoToReloadStatic;
 }
 
 void Launcher::aim1() {

@@ -390,6 +390,28 @@ TEST(ThumperTest, TheDrawSetsTheFirerAndEachShotUsesTheSpreadOfItsAimingState) {
     EXPECT_EQ(rig.firer->last_shots().size(), 3u);
 }
 
+// Put away before its first loading step, the launcher keeps every cartridge in reserve and loads
+// them all at the next draw.
+TEST(ThumperTest, AReloadCutOffBeforeItsLoadsLosesNoRounds) {
+    LauncherRig<Thumper> rig;
+    rig.rounds(0, 7);
+    ASSERT_GT(rig.frames_until([&] { return rig.gun->isreloading; }), 0);
+    rig.step(10);
+    EXPECT_EQ(rig.gun->ammoToReload, 7);  // capped at the reserve for this reload
+    rig.weapon->set_active(false);
+    EXPECT_TRUE(rig.selector->canswitch);
+    EXPECT_EQ(rig.gun->ammoToReload, 20);
+    EXPECT_EQ(rig.gun->currentammo, 0);
+    EXPECT_EQ(rig.gun->ammo, 7);
+    rig.weapon->set_active(true);
+    rig.weapon->send_down("doNormal");
+    rig.step(25 + reload_frames);
+    EXPECT_EQ(rig.gun->currentammo, 7);
+    EXPECT_EQ(rig.gun->ammo, 0);
+    EXPECT_FALSE(rig.gun->isreloading);
+    EXPECT_EQ(rig.gun->ammoToReload, 20);
+}
+
 // Each loading step moves up to ammoToReload rounds and never more than the reserve holds, so
 // the rounds in the weapon and in reserve add up to what they were.
 TEST(ThumperTest, EachLoadingStepTakesOnlyWhatTheReserveHolds) {
