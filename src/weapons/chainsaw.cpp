@@ -53,8 +53,7 @@ void chainsaw::set_cutting(bool on) {
     if (engine::MeleeDamageTrigger* t = cutter()) t->set_on(on);
 }
 
-// ---- drawing and putting away
-// -------------------------------------------------------------
+// ---- drawing and putting away -------------------------------------------------------------
 
 void chainsaw::start() {
     stop_animation();
@@ -82,8 +81,8 @@ void chainsaw::onstart() {
 
 void chainsaw::doRetract() { play_clip(hideAnim); }
 
-// The idle clip plays whenever the saw is not cutting, so the grenade control
-// waits only for the cut, as the "ThrowGrenade" button does.
+// The idle clip plays whenever the saw is not cutting, so the grenade control waits only for the
+// cut, as the "ThrowGrenade" button does.
 void chainsaw::granat() {
     if (entity().active_in_tree() && !clip_playing(fireAnim))
         start_throw(grenadethrower, retract, nullptr);
@@ -97,8 +96,7 @@ void chainsaw::fire2() {
     if (entity().active_in_tree()) rezani = false;
 }
 
-// ---- every frame
-// --------------------------------------------------------------------------
+// ---- every frame --------------------------------------------------------------------------
 
 void chainsaw::update() {
     if (!usable()) return;
@@ -135,8 +133,7 @@ void chainsaw::idle() {
     if (engine::MeshRenderer* r = blade_renderer()) r->set_float(panning_property, 0);
 }
 
-// ---- routines
-// -----------------------------------------------------------------------------
+// ---- routines -----------------------------------------------------------------------------
 
 engine::Routine chainsaw::setThrowGrenade() {
     return throw_grenade(grenadethrower, retract, nullptr);

@@ -1,7 +1,6 @@
-// chainsaw: cuts for as long as the trigger is held, through the kit's melee
-// damage trigger on its blade, with the engine sound looping and the chain
-// texture running; otherwise it idles. Drawing and putting it away hold both
-// until their animations end.
+// chainsaw: cuts for as long as the trigger is held, through the kit's melee damage trigger on
+// its blade, with the engine sound looping and the chain texture running; otherwise it idles.
+// Drawing and putting it away hold both until their animations end.
 #pragma once
 
 #include "weapons/melee_common.h"
@@ -18,8 +17,7 @@ public:
     static constexpr const char* class_label = "chainsaw";
     static void describe(engine::ClassBuilder<chainsaw>& b);
 
-    // The blade material's property that scrolls the chain texture: 1 while
-    // cutting, 0 idle.
+    // The blade material's property that scrolls the chain texture: 1 while cutting, 0 idle.
     static constexpr const char* panning_property = "_panning";
 
     // Fields in declaration order; own ones are the weapon's state.

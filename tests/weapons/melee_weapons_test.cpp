@@ -5,8 +5,10 @@
 #include <functional>
 #include <set>
 
+#include "platform/kit/fields.h"
 #include "platform/kit/melee_trigger.h"
 #include "platform/render/mesh_renderer.h"
+#include "player/pickups.h"
 #include "weapon_rig.h"
 #include "weapons/baseball_bat.h"
 #include "weapons/chainsaw.h"
@@ -582,6 +584,93 @@ TEST(MeleeWeaponsSetupTest, AMissingReferenceIsReportedOnceAndTheWeaponStaysUnus
         EXPECT_EQ(rig.world->log().count(LogLevel::error), 1u);
         EXPECT_TRUE(rig.world->log().contains("\"" + std::string(c.field) + "\""));
         EXPECT_TRUE(rig.world->log().contains(rig.weapon->name()));
+    }
+}
+
+TEST(MeleeWeaponsTest, TheClassesAreRegisteredWithTheirFieldsInOrderAndTheirDefaults) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> fields;
+        std::vector<std::pair<std::string, Json>> defaults;
+    };
+    const Case cases[] = {
+        {"knife",
+         {"normalposition",  "speed",      "player",     "myAudioSource",
+          "fireAudioSource", "fireSounds", "readySound", "fireAnimsA",
+          "fireAnimsB",      "hideA",      "hideB",      "readytoA",
+          "readytoB",        "switchA",    "switchB",    "isA",
+          "fireAnimSpeed",   "inaccuracy", "force",      "damage",
+          "range",           "retractPos", "retract",    "rayfirer",
+          "grenadethrower"},
+         {{"speed", 2},
+          {"isA", true},
+          {"fireAnimSpeed", 1.1},
+          {"inaccuracy", 0.02},
+          {"force", 500},
+          {"damage", 1000},
+          {"range", 2},
+          {"retract", false}}},
+        {"baseballbat",
+         {"normalposition", "speed",           "player",       "weaponRoot",    "twohanded",
+          "myAudioSource",  "fireAudioSource", "fireSounds",   "readySound",    "fireAnimsA",
+          "fireAnimSpeed",  "inaccuracy",      "force",        "damage",        "range",
+          "readyAnim",      "hideAnim",        "retractPos",   "retract",       "canfire",
+          "rayfirer",       "grenadethrower",  "runXrotation", "wantedrotation"},
+         {{"speed", 2},
+          {"fireAnimSpeed", 1.1},
+          {"inaccuracy", 0.02},
+          {"force", 500},
+          {"damage", 50},
+          {"range", 2},
+          {"retract", false},
+          {"canfire", true},
+          {"runXrotation", 20}}},
+        {"chainsaw",
+         {"bladecollider",  "normalposition", "retractPos",      "speed",     "player",
+          "myAudioSource",  "blade",          "fireAudioSource", "fireSound", "readySound",
+          "smoothdamping",  "fireAnim",       "fireAnimSpeed",   "idleAnim",  "idleAnimSpeed",
+          "readyAnim",      "hideAnim",       "weaponcamera",    "retract",   "canfire",
+          "grenadethrower", "rezani"},
+         {{"speed", 1},
+          {"smoothdamping", 2},
+          {"fireAnimSpeed", 1},
+          {"idleAnimSpeed", 0.2},
+          {"retract", false},
+          {"canfire", true},
+          {"rezani", false}}},
+    };
+    PlayerRig rig;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ClassInfo* info = rig.world->registry().find(c.name);
+        ASSERT_NE(info, nullptr);
+        std::vector<std::string> names;
+        for (const FieldInfo& f : info->fields) names.push_back(f.name);
+        EXPECT_EQ(names, c.fields);
+        Component* w = rig.player_object->add_component(c.name);
+        ASSERT_NE(w, nullptr);
+        for (const auto& [field, value] : c.defaults) {
+            std::optional<Json> got = read_field(*w, field);
+            ASSERT_TRUE(got) << field;
+            if (value.is_boolean()) EXPECT_EQ(*got, value) << field;
+            else EXPECT_NEAR(got->get<double>(), value.get<double>(), 1e-6) << field;
+        }
+    }
+}
+
+TEST(MeleeWeaponsTest, AnAmmunitionBoxTouchedWithAMeleeWeaponInHandStays) {
+    for (auto make : {make_knife, make_bat, make_chainsaw}) {
+        AnyMelee m = make();
+        SCOPED_TRACE(m.weapon->class_name());
+        MeleeRig& rig = *m.rig;
+        auto* collider = rig.player_object->add_component<BoxCollider>();
+        rig.world->step();
+        Entity* o = rig.world->create_object("ammo box");
+        o->add_component<BoxCollider>();
+        auto* box = o->add_component<player::Ammo>();
+        box->on_trigger_enter(*collider);
+        EXPECT_FALSE(box->pouzito);
+        EXPECT_EQ(rig.world->log().count(LogLevel::error), 0u);
     }
 }
 
