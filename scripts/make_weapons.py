@@ -318,7 +318,7 @@ HANDLERS = {
     "aim1": {"genericShooter", "machinegun", "minigun", "pulser", "slugger", "shotgun", "sniper", "revolver",
              "RPG", "crossbow", "Thumper"},
     "granat": {"genericShooter", "machinegun", "minigun", "pulser", "slugger", "shotgun", "sniper", "revolver",
-               "RPG", "crossbow", "Thumper", "knife", "baseballbat", "chainsaw"},
+               "RPG", "crossbow", "Thumper", "knife", "baseballbat", "chainsaw", "FlameThrower"},
 }
 # The classes whose object carries a hit-scan firer (the melee ones for their strike ray).
 FIRER_CLASSES = {"genericShooter", "machinegun", "minigun", "shotgun", "sniper", "revolver", "Thumper",
