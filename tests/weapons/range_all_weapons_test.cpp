@@ -18,6 +18,7 @@ struct Row {
     int index;
     std::string object;
     std::string cls;
+    engine::Json data;  // the whole row
 };
 
 std::vector<Row> table(engine::World& world) {
@@ -25,7 +26,7 @@ std::vector<Row> table(engine::World& world) {
     std::vector<Row> rows;
     for (const auto& r : t.at("weapons"))
         rows.push_back({r.at("index").get<int>(), r.at("object").get<std::string>(),
-                        r.at("class").get<std::string>()});
+                        r.at("class").get<std::string>(), r});
     return rows;
 }
 
@@ -57,6 +58,28 @@ TEST(RangeAllWeapons, EveryWeaponOfTheTableIsInTheRigAtItsIndex) {
         EXPECT_NE(component_of(w, row.cls), nullptr);
         EXPECT_FALSE(w->active_self());
         EXPECT_EQ(c->weapons[static_cast<size_t>(row.index)].get(), w);
+        // The rig holds the table's tuning and clip lengths: the generator has been run since the
+        // table was last edited.
+        engine::Component* weapon = component_of(w, row.cls);
+        const std::pair<const char*, const char*> columns[] = {{"magazine", "ammoToReload"},
+                                                               {"reserve", "ammo"},
+                                                               {"rays", "projectilecount"},
+                                                               {"range", "range"},
+                                                               {"recoil", "recoil"},
+                                                               {"speed", "speed"},
+                                                               {"fuel", "ammo"}};
+        for (auto [column, field] : columns) {
+            const engine::FieldInfo* f = weapon->class_info().find_field(field);
+            if (!row.data.contains(column) || !f) continue;
+            EXPECT_NEAR(f->write(*weapon).get<double>(), row.data[column].get<double>(), 1e-4)
+                << column;
+        }
+        for (const auto& [role, length] : row.data.at("clips").items()) {
+            std::string name = row.data.at("clip").get<std::string>() + "_" + role;
+            const auto* clip = r.world->assets().find<engine::AnimationClip>(name);
+            ASSERT_NE(clip, nullptr) << name;
+            EXPECT_NEAR(clip->length, length.get<double>(), 1e-4) << name;
+        }
         // Slots 0 to 2 hold the loadout 0, 2, 4; every other entry is the weapon of its index.
         if (row.index > 2) EXPECT_EQ(r.selector->Weapons[static_cast<size_t>(row.index)].get(), w);
     }
