@@ -2,11 +2,12 @@
 """Builds the player's 23 weapon objects from content/weapons.json.
 
 Writes the weapon objects under "Player Root/Player/Camera/Weapon Root" of
-content/templates/player_rig.json with the selector's list of all of them in index order, their
-animation clips (and the chain material) into content/assets/weapons.json, their sounds into
-content/sounds.json and the audio clip list, and the test range's weapon cycler's list into
-content/scenes/test_range.json. Everything else in those files stays as it is, and running it
-again writes the same files.
+content/templates/player_rig.json with the selector's list of all of them in index order; their
+animation clips (and the chain material) into content/assets/weapons.json; their sounds into
+content/sounds.json and the audio clip list; the HUD's aim and grenade buttons of the level scenes;
+the test range's weapon cycler; and the range scenario that tries every weapon
+(tests/scenarios/range_all_weapons.sim). Everything else in those files stays as it is, and
+running it again writes the same files.
 
 A weapon whose class no source file registers yet is left out (its entry in the lists stays
 empty, so that every other weapon keeps its index); --skip CLASS leaves out more.
@@ -34,6 +35,7 @@ SOUNDS = CONTENT / "sounds.json"
 RANGE = CONTENT / "scenes" / "test_range.json"
 # The level scenes whose on-screen aim and grenade buttons reach every weapon.
 HUD_SCENES = [RANGE, CONTENT / "scenes" / "Hra.json"]
+SCENARIO = ROOT / "tests" / "scenarios" / "range_all_weapons.sim"
 
 HOLDER = "Player Root/Player/Camera/Weapon Root"
 PLAYER = "Player Root/Player"
@@ -487,6 +489,7 @@ def build(table, skip):
     if cycler is not None:
         fields_of(cycler, "WeaponCycler")["weapons"] = [f"{RANGE_PARENT}/{p}" if p else None for p in weapon_list]
     files[RANGE] = json.dumps(scene, indent=1) + "\n"
+    files[SCENARIO] = scenario(rows, built)
     return files
 
 
@@ -520,6 +523,40 @@ def splice_bindings(text, bindings, path):
             new = json.dumps(entries, indent=1).replace("\n", "\n" + indent) if entries else "[]"
         text = text[:open_at] + new + text[close_at + 1:]
     return text
+
+
+# Weapons that must stand at the target to reach it, and those that need longer to start firing.
+CLOSE_CLASSES = {"knife", "baseballbat", "chainsaw", "FlameThrower"}
+SLOW_CLASSES = {"minigun", "sniper", "RPG"}
+
+
+def scenario(rows, built):
+    """The range scenario that draws every weapon with the cycler key and hits target 4 with it."""
+    weapon = '"Level/' + HOLDER + '/'
+    target = '"Level/Targets/Target 4"'
+    out = ["# Every weapon of the test range in turn, drawn with the cycler key: each is put in hand",
+           "# through the selector's switch, fires or strikes at target 4 straight ahead and takes health",
+           "# off it. Melee weapons and the flame thrower walk up to the target first. Written by",
+           "# scripts/make_weapons.py from content/weapons.json.",
+           "seed 11", "pref set int firstweapon 0", "pref set int secondweapon 2", "pref set int thirdweapon 4",
+           "load test_range", "step 160 0.02"]
+    for n, i in enumerate(sorted(built)):
+        r = rows[i]
+        out.append(f"# {i}: {r['object']} ({r['class']})")
+        if n:
+            out += ["tap NextRangeWeapon", "step 100 0.02"]
+        out += [f'expect active {weapon}{r["object"]}" eq true',
+                f'place "Level/{PLAYER}" 0 0 {10.6 if r["class"] in CLOSE_CLASSES else 0}',
+                '# The view back level after the last weapon\'s recoil.',
+                f'set "Level/{CAMERA}" camerarotate.rotationY 0',
+                f"set {target} PlayerStats.health 100000",
+                "touch Shoot hold", f"step {110 if r['class'] in SLOW_CLASSES else 60} 0.02", "touch Shoot release",
+                f"expect get {target} PlayerStats.health lt 100000"]
+        if r.get("magazine", 100) <= 2:
+            out += ["# Its reload locks switching until it ends.", "step 150 0.02"]
+    out += ["# Round to the start of the list.", "tap NextRangeWeapon", "step 100 0.02",
+            f'expect active {weapon}{rows[min(built)]["object"]}" eq true']
+    return "\n".join(out) + "\n"
 
 
 def main():
