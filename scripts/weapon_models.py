@@ -318,33 +318,35 @@ def model_thumper(m):
     dark = rgba(c, 0.6)
     muzzle_z = L / 2 + 2 * bl
     parts = [
-        part("Body", "box", (0, 0, 0), (0.16, 0.11, L), rgba(c)),
+        part("Body", "box", (0, -0.04, 0), (0.14, 0.08, L), rgba(c)),
         stock(L, dark, (0.06, 0.1, 0.2)),
         grip(L, dark),
-        barrel("Barrel left", (-0.045, 0.01, L / 2 + bl), bl, 0.04, dark),
-        barrel("Barrel right", (0.045, 0.01, L / 2 + bl), bl, 0.04, dark),
-        part("Shell left", "cylinder", (-0.045, 0.01, -L / 2 + 0.02), (0.035, 0.02, 0.035), BRASS, rot=(90, 0, 0)),
-        part("Shell right", "cylinder", (0.045, 0.01, -L / 2 + 0.02), (0.035, 0.02, 0.035), BRASS, rot=(90, 0, 0)),
-        flash((-0.045, 0.01, muzzle_z + 0.04), name="Muzzle left"),
-        flash((0.045, 0.01, muzzle_z + 0.04), name="Muzzle right"),
+        # Two fat barrels side by side on top of the body, running its length.
+        barrel("Barrel left", (-0.04, 0.02, bl), L / 2 + bl, 0.035, dark),
+        barrel("Barrel right", (0.04, 0.02, bl), L / 2 + bl, 0.035, dark),
+        part("Shell left", "cylinder", (-0.04, 0.02, -L / 2 - 0.01), (0.032, 0.015, 0.032), BRASS, rot=(90, 0, 0)),
+        part("Shell right", "cylinder", (0.04, 0.02, -L / 2 - 0.01), (0.032, 0.015, 0.032), BRASS, rot=(90, 0, 0)),
+        flash((-0.04, 0.02, muzzle_z + 0.04), name="Muzzle left"),
+        flash((0.04, 0.02, muzzle_z + 0.04), name="Muzzle right"),
         marker("Shell Pos", (0.0, 0.05, -L / 2)),
         hands((0.0, -0.1, -L / 4 - 0.02), (-0.05, -0.06, 0.3 * L)),
     ]
     return parts, {"muzzleLeft": "Model/Muzzle left", "muzzleRight": "Model/Muzzle right",
                    "clipShellLeft": "Model/Shell left", "clipShellRight": "Model/Shell right",
-                   "shellPos": "Model/Shell Pos", "point": (0, 0.01, muzzle_z)}
+                   "shellPos": "Model/Shell Pos", "point": (0, 0.02, muzzle_z)}
 
 
 def model_knife(m):
     L, c = m["length"], m["color"]
-    parts = [
-        part("Handle", "box", (0, -0.02, -0.04), (0.03, 0.035, 0.1), [0.12, 0.12, 0.12, 1]),
-        part("Guard", "box", (0, -0.02, 0.015), (0.07, 0.045, 0.01), [0.3, 0.3, 0.32, 1]),
-        part("Blade", "box", (0, -0.015, 0.02 + L / 2), (0.006, 0.04, L), rgba(c)),
-        part("Blade tip", "sphere", (0, -0.015, 0.02 + L), (0.006, 0.03, 0.04), rgba(c)),
-        group("Hands", [part("Right hand", "box", (0.0, -0.03, -0.04), (0.07, 0.08, 0.1), SKIN)]),
+    knife = [
+        part("Handle", "box", (0, 0, -0.04), (0.035, 0.03, 0.1), [0.12, 0.12, 0.12, 1]),
+        part("Guard", "box", (0, 0, 0.015), (0.07, 0.012, 0.015), [0.3, 0.3, 0.32, 1]),
+        # The blade lies flat, so its face shows from the player's eye.
+        part("Blade", "box", (0, 0, 0.02 + L / 2), (0.04, 0.005, L), rgba(c)),
+        part("Blade tip", "sphere", (0, 0, 0.02 + L), (0.03, 0.005, 0.05), rgba(c)),
+        part("Right hand", "box", (0.0, -0.02, -0.05), (0.07, 0.07, 0.09), SKIN),
     ]
-    return parts, {"point": (0, 0, 0.1)}
+    return [group("Knife", knife, pos=(-0.02, 0.02, 0.0), rot=(-15, -12, 0))], {"point": (0, 0, 0.1)}
 
 
 def model_bat(m):
