@@ -241,4 +241,28 @@ TEST(RangeAllWeapons, ACyclerPressDuringAReloadChangesNothing) {
     EXPECT_TRUE(r.weapon("arms@knife")->active_self());
 }
 
+// A cycler without its player, or whose player carries no selector, says so once when it starts
+// and its key then does nothing.
+TEST(RangeAllWeapons, ACyclerWithoutASelectorSaysSoOnceAndDoesNothing) {
+    WeaponRange r;
+    r.draw_first_slot();
+    Entity* stray = r.world->create_object("Stray cycler");
+    auto* unset = stray->add_component<player::WeaponCycler>();
+    Entity* other = r.world->create_object("Not a player");
+    auto* wrong = r.world->create_object("Wrong cycler")->add_component<player::WeaponCycler>();
+    wrong->player = other;
+    wrong->weapons = cycler(r)->weapons;
+    const size_t errors = r.world->log().count(engine::LogLevel::error);
+    r.frames(2);
+    EXPECT_EQ(r.world->log().count(engine::LogLevel::error), errors + 2);
+    EXPECT_TRUE(r.world->log().contains("Stray cycler"));
+    EXPECT_TRUE(r.world->log().contains("Wrong cycler"));
+    while (r.now() <= r.selector->nextselect) r.frames(1);
+    EXPECT_FALSE(unset->next());
+    EXPECT_FALSE(wrong->next());
+    EXPECT_FALSE(r.selector->zmenit);
+    r.frames(5);
+    EXPECT_EQ(r.world->log().count(engine::LogLevel::error), errors + 2);
+}
+
 }  // namespace
