@@ -187,7 +187,14 @@ struct PhysicsImpl {
     std::vector<ColliderRecord*> triggers;
     int move_list = -1;
     uint64_t next_sequence = 1;
+    // Anything that may change what belongs to what (a shape edited, a body coming in above
+    // colliders already there): the next sync looks through the whole scene.
     bool structure_dirty = true;
+    // Records that came in, or lost their body, since the last sync: the next sync settles just
+    // these (a spent case or a grenade costs its own records, not the scene's). Kept in the
+    // order they came; removed records leave them at once.
+    std::vector<ColliderRecord*> unsettled_colliders;
+    std::vector<BodyRecord*> unsettled_bodies;
     int64_t synced_frame = -1;
 
     // Trigger contacts of the last step: (trigger, other) by sequence, sorted.
@@ -238,6 +245,11 @@ struct PhysicsImpl {
 
     void sync();
     void sync_everything();
+    void settle_unsettled();
+    bool has_unsettled() const { return !unsettled_colliders.empty() || !unsettled_bodies.empty(); }
+    // Whether any collider under `o` (itself included) was settled before: a body coming in
+    // above it takes it over, which the whole-scene sync sorts out.
+    bool settled_collider_under(const Entity& o) const;
     void sync_if_needed();
     void watch(Entity& e, ColliderRecord* c, BodyRecord* b);
     void unwatch(Entity& e, ColliderRecord* c, BodyRecord* b);

@@ -206,8 +206,8 @@ void PhysicsSystem::add_collider(Collider& c) {
     c.record_ = r.get();
     c.system_ = this;
     I.watch(c.entity(), r.get(), nullptr);
+    I.unsettled_colliders.push_back(r.get());
     I.colliders.push_back(std::move(r));
-    I.structure_dirty = true;
 }
 
 void PhysicsSystem::remove_collider(Collider& c) {
@@ -215,12 +215,14 @@ void PhysicsSystem::remove_collider(Collider& c) {
     if (!c.record_ || c.system_ != this) return;
     ColliderRecord& r = *c.record_;
     // The compound points at this shape: the body is out until it is rebuilt.
+    if (BodyRecord* owner = r.body) I.unsettled_bodies.push_back(owner);
     I.detach(r);
     I.remove_standalone(r);
+    std::erase(I.triggers, &r);
+    std::erase(I.unsettled_colliders, &r);
     I.unwatch(c.entity(), &r, nullptr);
     c.record_ = nullptr;
     remove_slot(I.colliders, r);
-    I.structure_dirty = true;
 }
 
 void PhysicsSystem::add_body(Rigidbody& b) {
@@ -234,8 +236,9 @@ void PhysicsSystem::add_body(Rigidbody& b) {
     b.record_ = r.get();
     b.system_ = this;
     I.watch(b.entity(), nullptr, r.get());
+    if (I.settled_collider_under(b.entity())) I.structure_dirty = true;
+    else I.unsettled_bodies.push_back(r.get());
     I.bodies.push_back(std::move(r));
-    I.structure_dirty = true;
 }
 
 void PhysicsSystem::remove_body(Rigidbody& b) {
@@ -247,12 +250,31 @@ void PhysicsSystem::remove_body(Rigidbody& b) {
         b.angular_velocity_ = from_bt(r.body->getAngularVelocity());
     }
     I.remove_body_from_world(r);
-    for (ColliderRecord* c : r.children) c->body = nullptr;
-    for (ColliderRecord* c : r.left_out) c->body = nullptr;
+    // Its colliders stand alone now, or belong to a body further up.
+    for (auto* list : {&r.children, &r.left_out}) {
+        for (ColliderRecord* c : *list) {
+            c->body = nullptr;
+            I.unsettled_colliders.push_back(c);
+        }
+    }
+    std::erase(I.unsettled_bodies, &r);
     I.unwatch(b.entity(), nullptr, &r);
     b.record_ = nullptr;
     remove_slot(I.bodies, r);
-    I.structure_dirty = true;
+}
+
+bool PhysicsImpl::settled_collider_under(const Entity& o) const {
+    if (auto it = links.find(&o); it != links.end()) {
+        for (const ColliderRecord* r : it->second.colliders) {
+            if (std::find(unsettled_colliders.begin(), unsettled_colliders.end(), r) ==
+                unsettled_colliders.end())
+                return true;
+        }
+    }
+    for (const auto& child : o.children()) {
+        if (settled_collider_under(*child)) return true;
+    }
+    return false;
 }
 
 void PhysicsImpl::remove_standalone(ColliderRecord& r) {
@@ -325,7 +347,7 @@ void PhysicsImpl::take_out(BodyRecord& b) {
 }
 
 void PhysicsImpl::sync_if_needed() {
-    if (structure_dirty || synced_frame != world.frame_count()) sync();
+    if (structure_dirty || has_unsettled() || synced_frame != world.frame_count()) sync();
 }
 
 // ---- bringing Bullet up to date -----------------------------------------------------------
@@ -582,6 +604,8 @@ void PhysicsImpl::sync_body(BodyRecord& b) {
 // instead.
 void PhysicsImpl::sync() {
     synced_frame = world.frame_count();
+    // First, so that the moves of what just came in find it built.
+    if (!structure_dirty && has_unsettled()) settle_unsettled();
     if (!structure_dirty) {
         bool rebuilt = false;
         world.take_moves(move_list, [&](Entity& e) {
@@ -609,9 +633,45 @@ void PhysicsImpl::sync_settings(BodyRecord& b) {
     else if (b.body) apply_settings(b);
 }
 
+// What came in since the last sync, in the order it came: each collider built and put in its body
+// or in the world on its own, then each body those went into, or that came in, built.
+void PhysicsImpl::settle_unsettled() {
+    for (ColliderRecord* r : unsettled_colliders) {
+        const Entity& o = r->collider->entity();
+        Vec3 p = o.position();
+        Quat q = o.rotation();
+        ShapeKey k = key_of(*r->collider, p, q);
+        if (!(k == r->key) || (!r->built && !r->refused)) build_collider(*r, k);
+        attach(*r, body_wanted(*r));
+        if (r->body) {
+            unsettled_bodies.push_back(r->body);
+        } else if (r->built) {
+            place_standalone(*r, p, q);
+        }
+        if (r->in_world && r->collider->is_trigger) {
+            // Trigger volumes stay in the order they came in.
+            auto at = std::lower_bound(triggers.begin(), triggers.end(), r,
+                                       [](const ColliderRecord* a, const ColliderRecord* b) {
+                                           return a->sequence < b->sequence;
+                                       });
+            if (at == triggers.end() || *at != r) triggers.insert(at, r);
+        }
+    }
+    unsettled_colliders.clear();
+    std::sort(unsettled_bodies.begin(), unsettled_bodies.end(),
+              [](const BodyRecord* a, const BodyRecord* b) { return a->sequence < b->sequence; });
+    unsettled_bodies.erase(std::unique(unsettled_bodies.begin(), unsettled_bodies.end()),
+                           unsettled_bodies.end());
+    for (BodyRecord* b : unsettled_bodies) sync_body(*b);
+    unsettled_bodies.clear();
+}
+
 void PhysicsImpl::sync_everything() {
     bool structural = structure_dirty;
     structure_dirty = false;
+    // Everything is looked at below, what came in with it.
+    unsettled_colliders.clear();
+    unsettled_bodies.clear();
     // Everything is looked at below: the moves so far are taken with it.
     world.take_moves(move_list, [](Entity&) {});
     for (const auto& rec : colliders) {
