@@ -48,7 +48,7 @@ protected:
     bool begin_stroke(const Ref<engine::AudioSource>& fireAudioSource, const SoundList& sounds,
                       const ClipList& clips);
     // The stroke's blow: after `waitTime`, one melee ray from the hit-scan firer.
-    static engine::Routine melee_ray_after(float waitTime, Ref<engine::Entity> rayfirer);
+    engine::Routine melee_ray_after(float waitTime, Ref<engine::Entity> rayfirer);
 
     // The firer's settings as a melee weapon leaves them: one ray of its spread, damage, range
     // and push. Only the damage counts for the melee ray, which has its own spread and reach.
