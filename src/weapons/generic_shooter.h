@@ -4,11 +4,11 @@
 // while a grenade is thrown.
 #pragma once
 
-#include "weapons/hand_weapon.h"
+#include "weapons/firearm.h"
 
 namespace weapons {
 
-class genericShooter : public HandWeapon {
+class genericShooter : public Firearm<genericShooter> {
 public:
     static constexpr const char* class_label = "genericShooter";
     static void describe(engine::ClassBuilder<genericShooter>& b);
@@ -67,34 +67,12 @@ public:
     Ref<engine::Entity> player;
     bool aijm = false;  // own
 
-    void start() override;
-    void update() override;
-    void on_disable() override;
-
-    void onstart();
-    void doNormal() { onstart(); }
-    void doRetract();
-    void aim1();
     void aim2() {}
-    void Fire() {}
-    void granat();
-    void fire();
-    void reload();
-
-    engine::Routine setreload(float waitTime);
-    engine::Routine deactivateShell(float waitTime);
-    engine::Routine ejectshell(float waitTime);
-    engine::Routine flashthemuzzle();
-    engine::Routine setThrowGrenade();
 
 private:
-    // What the weapon cannot work without; the first time it is drawn without one of them it logs
-    // which and stays unusable rather than fail later.
-    bool check_setup();
-    void write_firer_settings();
-    void sway(float dt);
-    void aim_or_hip(float dt);
-    void empty_or_reload();
+    friend Firearm;
+    // Every shot throws out its case.
+    void spent_case() { start_routine(ejectshell(shellejectdelay)); }
 };
 
 }  // namespace weapons

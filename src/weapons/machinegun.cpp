@@ -1,8 +1,6 @@
 // The belt-fed machine gun.
 #include "weapons/machinegun.h"
 
-#include "platform/kit/hitscan_firer.h"
-
 namespace weapons {
 
 void machinegun::describe(engine::ClassBuilder<machinegun>& b) {
@@ -20,14 +18,11 @@ void machinegun::describe(engine::ClassBuilder<machinegun>& b) {
         .own("nextbullet", &machinegun::nextbullet);
     describe_hitscan(b);
     describe_clips(b);
-    b.field("shell", &machinegun::shell)
-        .field("shellPos", &machinegun::shellPos)
-        .field("shellejectdelay", &machinegun::shellejectdelay);
+    describe_case(b);
     describe_rounds(b);
+    b.field("muzzle", &machinegun::muzzle);
     describe_state(b);
-    b.field("rayfirer", &machinegun::rayfirer);
-    describe_player(b);
-    describe_handlers(b);
+    describe_tail(b);
 }
 
 Ref<engine::Entity>& machinegun::belt(int n) {
@@ -44,39 +39,15 @@ void show(const Ref<engine::Entity>& cartridge, bool shown) {
 
 }  // namespace
 
-// ---- drawing and putting away -------------------------------------------------------------
+// ---- the set-up check ---------------------------------------------------------------------
 
-bool machinegun::check_setup() {
-    engine::RequiredRefs refs(*this);
-    need_common(refs);
-    refs.need(firer_on(rayfirer) != nullptr, "field \"rayfirer\" (an object with a HitscanFirer)");
+void machinegun::need_own(engine::RequiredRefs& refs) {
     for (int n = 1; n <= 8; ++n) refs.field(belt(n), "bullet" + std::to_string(n));
-    return check_clips(refs);
-}
-
-void machinegun::onstart() {
-    if (!check_setup()) return;
-    write_firer_settings();
-    if (!begin_draw()) return;
-    play_ready();
-    canaim = true;
-    canfire = true;
 }
 
 // ---- every frame --------------------------------------------------------------------------
 
-void machinegun::update() {
-    if (!usable()) return;
-    float dt = world().delta_time();
-    frame_start(dt);
-    sway_with_run(mouse_pitch_sway(), dt);
-    choose_spread(aim_or_hip(dt));
-    show_belt();
-    if (currentammo <= 0) empty_or_reload();
-    pull_trigger();
-}
-
-void machinegun::show_belt() {
+void machinegun::show_rounds() {
     int c = currentammo;
     if (c == 7) return;
     if (c >= 8) {
@@ -99,19 +70,19 @@ void machinegun::fire() {
         show(nextbullet, true);
         return;
     }
+    if (currentammo <= 0) return;
     show(nextbullet, false);
     kick(-0.05f, 0.05f);
     start_routine(flashthemuzzle());
     send_recoil();
-    if (rayfirer) rayfirer->send_message(engine::kit::message::fire);
-    play_shot(fireAudioSource.get(), fireSound, 0.9f, 1.1f);
-    play_fire_and_count();
+    fire_rays();
+    shot_sound_and_clip(fireAnimSpeed, 1.1f);
     start_routine(ejectshell(shellejectdelay));
-    if (currentammo <= 0) reload();
+    end_shot();
 }
 
 void machinegun::reload() {
-    if (!usable() || animation_playing() || !canreload || isreloading) return;
+    if (!may_reload()) return;
     float L = clip_length(reloadAnim);
     start_routine(setammo(L * 0.35f));
     start_routine(setreload(L));
@@ -123,10 +94,6 @@ void machinegun::reload() {
 engine::Routine machinegun::setammo(float waitTime) {
     co_await engine::wait_seconds(waitTime);
     take_rounds();
-}
-
-engine::Routine machinegun::ejectshell(float waitTime) {
-    return eject_case(waitTime, shell, shellPos, {30, 80, 0}, {500, 20, 800});
 }
 
 }  // namespace weapons

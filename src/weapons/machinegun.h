@@ -3,11 +3,11 @@
 // one, and a reload brings them back 35 % of the way through its animation.
 #pragma once
 
-#include "weapons/magazine_weapon.h"
+#include "weapons/firearm.h"
 
 namespace weapons {
 
-class machinegun : public MagazineWeapon<machinegun> {
+class machinegun : public Firearm<machinegun> {
 public:
     static constexpr const char* class_label = "machinegun";
     static void describe(engine::ClassBuilder<machinegun>& b);
@@ -75,19 +75,17 @@ public:
     Ref<engine::Entity> player;
     bool aijm = false;  // own
 
-    void update() override;
-
-    void onstart();
+    void aim2() {}
     void fire();
     void reload();
 
     engine::Routine setammo(float waitTime);
-    engine::Routine ejectshell(float waitTime);
 
 private:
-    bool check_setup();
+    friend Firearm;
+    void need_own(engine::RequiredRefs& refs);
     // The belt's cartridges follow the rounds in the weapon.
-    void show_belt();
+    void show_rounds();
     Ref<engine::Entity>& belt(int n);
 };
 

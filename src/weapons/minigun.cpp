@@ -1,15 +1,11 @@
 // The rotary gun.
 #include "weapons/minigun.h"
 
-#include "platform/kit/hitscan_firer.h"
-
 namespace weapons {
 
 void minigun::describe(engine::ClassBuilder<minigun>& b) {
     describe_placement(b);
-    b.field("myAudioSource", &minigun::myAudioSource)
-        .field("fireAudioSource", &minigun::fireAudioSource)
-        .field("servoAudioSource", &minigun::servoAudioSource)
+    b.field("servoAudioSource", &minigun::servoAudioSource)
         .field("emptySound", &minigun::emptySound)
         .field("fireSound", &minigun::fireSound)
         .field("servosound", &minigun::servosound)
@@ -24,53 +20,30 @@ void minigun::describe(engine::ClassBuilder<minigun>& b) {
     describe_magazine_size(b);
     describe_hitscan(b);
     describe_clips(b);
-    b.field("shell", &minigun::shell)
-        .field("shellPos", &minigun::shellPos)
-        .field("shellejectdelay", &minigun::shellejectdelay);
+    describe_case(b);
     describe_rounds(b);
-    b.own("nextshot", &minigun::nextshot).field("shotinterval", &minigun::shotinterval);
+    b.field("muzzle", &minigun::muzzle)
+        .own("nextshot", &minigun::nextshot)
+        .field("shotinterval", &minigun::shotinterval);
     describe_state(b);
-    b.field("rayfirer", &minigun::rayfirer);
-    describe_player(b);
-    describe_handlers(b);
+    describe_tail(b);
 }
 
-// ---- drawing and putting away -------------------------------------------------------------
+// ---- drawing ------------------------------------------------------------------------------
 
-bool minigun::check_setup() {
-    engine::RequiredRefs refs(*this);
-    need_common(refs);
-    refs.need(firer_on(rayfirer) != nullptr, "field \"rayfirer\" (an object with a HitscanFirer)");
+void minigun::need_own(engine::RequiredRefs& refs) {
     refs.field(servoAudioSource, "servoAudioSource");
     refs.field(barrels, "barrels");
-    return check_clips(refs);
 }
 
 void minigun::onstart() {
-    if (!check_setup()) return;
-    write_firer_settings();
-    if (!begin_draw()) return;
+    if (!check_setup() || !begin_draw()) return;
     play_ready();
     // Only aiming: shooting waits for the spin.
     canaim = true;
 }
 
 // ---- every frame --------------------------------------------------------------------------
-
-void minigun::update() {
-    if (!usable()) return;
-    float dt = world().delta_time();
-    spin(dt);
-    frame_start(dt);
-    sway(dt);
-    bool aiming = aim_or_hip(dt);
-    // Aiming is spinning.
-    barrelsrotatespeed = aiming ? 600.0f : 0.0f;
-    pitchspeed = aiming ? 1.0f : 0.3f;
-    choose_spread(aiming);
-    if (currentammo <= 0) empty_or_reload();
-    trigger();
-}
 
 void minigun::spin(float dt) {
     float t = engine::clamp01(2 * dt);
@@ -80,6 +53,7 @@ void minigun::spin(float dt) {
 }
 
 void minigun::sway(float dt) {
+    spin(dt);
     float x = mouse_pitch_sway() - 10;
     engine::AudioSource* motor = servoAudioSource.get();
     if (holder(player).running()) {
@@ -102,6 +76,11 @@ void minigun::sway(float dt) {
     wantedrotation = sway_towards(x, dt);
 }
 
+void minigun::after_aim(bool aiming) {
+    barrelsrotatespeed = aiming ? 600.0f : 0.0f;
+    pitchspeed = aiming ? 1.0f : 0.3f;
+}
+
 void minigun::trigger() {
     if (shoot_held()) {
         aijm = true;
@@ -110,28 +89,6 @@ void minigun::trigger() {
         aijm = true;
         fire();
     }
-}
-
-// ---- shooting and reloading ---------------------------------------------------------------
-
-void minigun::fire() {
-    if (!may_fire()) return;
-    kick(-0.05f, -0.01f);
-    send_recoil();
-    start_routine(flashthemuzzle());
-    if (rayfirer) rayfirer->send_message(engine::kit::message::fire);
-    play_shot(fireAudioSource.get(), fireSound, 0.9f, 1.0f);
-    play_fire_and_count();
-    start_routine(ejectshell(shellejectdelay));
-    if (currentammo <= 0) reload();
-}
-
-void minigun::reload() {
-    if (!usable() || animation_playing() || !canreload || isreloading) return;
-    float L = clip_length(reloadAnim);
-    start_routine(setreload(L));
-    play_reload();
-    take_rounds();
 }
 
 // ---- routines -----------------------------------------------------------------------------

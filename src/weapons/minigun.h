@@ -3,11 +3,11 @@
 // while the spin is at least 500.
 #pragma once
 
-#include "weapons/magazine_weapon.h"
+#include "weapons/firearm.h"
 
 namespace weapons {
 
-class minigun : public MagazineWeapon<minigun> {
+class minigun : public Firearm<minigun> {
 public:
     static constexpr const char* class_label = "minigun";
     static void describe(engine::ClassBuilder<minigun>& b);
@@ -80,22 +80,23 @@ public:
     Ref<engine::Entity> player;
     bool aijm = false;  // own
 
-    void update() override;
-
     void onstart();
-    void fire();
-    void reload();
+    void aim2() {}
 
     engine::Routine ejectshell(float waitTime);
 
 private:
-    bool check_setup();
+    friend Firearm;
+    void need_own(engine::RequiredRefs& refs);
     // The spin and the motor pitch eased toward their targets; the barrels turned by the spin.
     void spin(float dt);
-    // The sway, with the motor and the permission to shoot following the spin.
+    // The spin, then the sway, with the motor and the permission to shoot following the spin.
     void sway(float dt);
+    // Aiming is spinning.
+    void after_aim(bool aiming);
     // Holding a trigger spins the barrels up and shoots once they are fast enough.
     void trigger();
+    void spent_case() { start_routine(ejectshell(shellejectdelay)); }
 };
 
 }  // namespace weapons

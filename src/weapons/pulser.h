@@ -2,11 +2,11 @@
 // and ejects no cases; the projectile flies and does its damage by itself.
 #pragma once
 
-#include "weapons/magazine_weapon.h"
+#include "weapons/firearm.h"
 
 namespace weapons {
 
-class pulser : public MagazineWeapon<pulser> {
+class pulser : public Firearm<pulser> {
 public:
     static constexpr const char* class_label = "pulser";
     static void describe(engine::ClassBuilder<pulser>& b);
@@ -55,14 +55,12 @@ public:
     Ref<engine::Entity> player;
     bool aijm = false;  // own
 
-    void update() override;
-
-    void onstart();
-    void fire();
-    void reload();
+    void aim2() {}
 
 private:
-    bool check_setup();
+    friend Firearm;
+    // The reload clip itself keeps a second reload from starting: no test of `isreloading`.
+    bool may_reload() { return usable() && !animation_playing() && canreload; }
 };
 
 }  // namespace weapons

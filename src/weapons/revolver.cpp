@@ -4,80 +4,37 @@
 namespace weapons {
 
 void revolver::describe(engine::ClassBuilder<revolver>& b) {
-    b.field("normalposition", &revolver::normalposition)
-        .field("aimposition", &revolver::aimposition)
-        .field("retractPos", &revolver::retractPos)
-        .field("aimFOV", &revolver::aimFOV)
-        .field("normalFOV", &revolver::normalFOV)
-        .field("weaponnormalFOV", &revolver::weaponnormalFOV)
-        .field("weaponaimFOV", &revolver::weaponaimFOV)
-        .field("speed", &revolver::speed)
-        .field("myAudioSource", &revolver::myAudioSource)
-        .field("fireAudioSource", &revolver::fireAudioSource)
-        .field("ammoToReload", &revolver::ammoToReload)
-        .range(1, max_rounds)
-        .own("ammoToReloadStatic", &revolver::ammoToReloadStatic)
-        .field("emptySound", &revolver::emptySound)
+    describe_placement(b);
+    describe_magazine_size(b);
+    b.field("emptySound", &revolver::emptySound)
         .field("fireSound", &revolver::fireSound)
         .field("toreloadSound", &revolver::toreloadSound)
         .field("readySound", &revolver::readySound)
         .field("reloadonceSound", &revolver::reloadonceSound)
-        .field("reloadlastSound", &revolver::reloadlastSound)
-        .field("projectilecount", &revolver::projectilecount)
-        .range(1, engine::HitscanFirer::max_projectile_count)
-        .field("bullet1", &revolver::bullet1)
+        .field("reloadlastSound", &revolver::reloadlastSound);
+    describe_ray_count(b);
+    b.field("bullet1", &revolver::bullet1)
         .field("bullet2", &revolver::bullet2)
         .field("bullet3", &revolver::bullet3)
         .field("bullet4", &revolver::bullet4)
         .field("bullet5", &revolver::bullet5)
         .field("bullet6", &revolver::bullet6)
-        .own("bulletactivator", &revolver::bulletactivator)
-        .field("inaccuracy", &revolver::inaccuracy)
-        .field("spreadNormal", &revolver::spreadNormal)
-        .field("spreadAim", &revolver::spreadAim)
-        .field("force", &revolver::force)
-        .field("damage", &revolver::damage)
-        .field("range", &revolver::range)
-        .field("smoothdamping", &revolver::smoothdamping)
-        .field("recoil", &revolver::recoil)
-        .field("fireAnim", &revolver::fireAnim)
+        .own("bulletactivator", &revolver::bulletactivator);
+    describe_spread_to_range(b);
+    describe_recoil(b);
+    b.field("fireAnim", &revolver::fireAnim)
         .field("fireAnimSpeed", &revolver::fireAnimSpeed)
         .range(0.05, 20)
         .field("toreloadAnim", &revolver::toreloadAnim)
         .field("reloadonceAnim", &revolver::reloadonceAnim)
         .field("reloadlastAnim", &revolver::reloadlastAnim)
         .field("readyAnim", &revolver::readyAnim)
-        .field("hideAnim", &revolver::hideAnim)
-        .field("shell", &revolver::shell)
-        .field("shellPos", &revolver::shellPos)
-        .field("shellejectdelay", &revolver::shellejectdelay)
-        .field("ammo", &revolver::ammo)
-        .range(0, max_rounds)
-        .field("currentammo", &revolver::currentammo)
-        .range(0, max_rounds)
-        .field("muzzle", &revolver::muzzle)
-        .field("weaponcamera", &revolver::weaponcamera)
-        .field("recoilCamera", &revolver::recoilCamera)
-        .field("runXrotation", &revolver::runXrotation)
-        .own("nextField", &revolver::nextField)
-        .own("weaponnextfield", &revolver::weaponnextfield)
-        .own("wantedrotation", &revolver::wantedrotation)
-        .own("canaim", &revolver::canaim)
-        .own("canfire", &revolver::canfire)
-        .own("canreload", &revolver::canreload)
-        .own("retract", &revolver::retract)
-        .own("isreloading", &revolver::isreloading)
-        .field("grenadethrower", &revolver::grenadethrower)
-        .field("rayfirer", &revolver::rayfirer)
-        .field("player", &revolver::player)
-        .own("aijm", &revolver::aijm);
-    b.handler("onstart", &revolver::onstart)
-        .handler(game::message::draw, &revolver::doNormal)
-        .handler(game::message::retract, &revolver::doRetract)
-        .handler("aim1", &revolver::aim1)
-        .handler("Fire", &revolver::Fire)
-        .handler("granat", &revolver::granat)
-        .handler("reload", &revolver::reload);
+        .field("hideAnim", &revolver::hideAnim);
+    describe_case(b);
+    describe_rounds(b);
+    b.field("muzzle", &revolver::muzzle);
+    describe_state(b);
+    describe_tail(b);
 }
 
 // ---- drawing ------------------------------------------------------------------------------
@@ -100,9 +57,10 @@ bool revolver::check_setup() {
 }
 
 void revolver::onstart() {
-    if (!check_setup()) return;
-    begin_draw();
-    if (restart_cut_reload()) return;
+    if (!check_setup() || !begin_draw()) return;
+    // A reload cut off by a put-away starts again to top the weapon up.
+    if (take_cut_reload()) reload();
+    if (isreloading) return;
     show_ready();
 }
 
@@ -129,7 +87,7 @@ void revolver::fire() {
 }
 
 void revolver::reload() {
-    if (may_reload()) start_reload(setreload());
+    if (may_reload()) start_routine(setreload());
 }
 
 // ---- routines -----------------------------------------------------------------------------

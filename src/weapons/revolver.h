@@ -3,11 +3,11 @@
 // reload has put in.
 #pragma once
 
-#include "weapons/firearm_steps.h"
+#include "weapons/firearm.h"
 
 namespace weapons {
 
-class revolver : public FirearmSteps<revolver> {
+class revolver : public Firearm<revolver> {
 public:
     static constexpr const char* class_label = "revolver";
     static void describe(engine::ClassBuilder<revolver>& b);
@@ -82,14 +82,12 @@ public:
 
     engine::Routine setreload();
     engine::Routine ejectshell(float waitTime);
-    engine::Routine flashthemuzzle() { return flash(muzzle); }
-    engine::Routine setThrowGrenade() { return throw_grenade(grenadethrower, retract, &canaim); }
-
-    // The cylinder display of the per-frame step: the first `bulletactivator` cartridges show.
-    void show_rounds();
 
 private:
+    friend Firearm;
     bool check_setup();
+    // The cylinder display of the per-frame step: the first `bulletactivator` cartridges show.
+    void show_rounds();
 };
 
 }  // namespace weapons

@@ -4,74 +4,28 @@
 namespace weapons {
 
 void shotgun::describe(engine::ClassBuilder<shotgun>& b) {
-    b.field("normalposition", &shotgun::normalposition)
-        .field("aimposition", &shotgun::aimposition)
-        .field("retractPos", &shotgun::retractPos)
-        .field("aimFOV", &shotgun::aimFOV)
-        .field("normalFOV", &shotgun::normalFOV)
-        .field("weaponnormalFOV", &shotgun::weaponnormalFOV)
-        .field("weaponaimFOV", &shotgun::weaponaimFOV)
-        .field("speed", &shotgun::speed)
-        .field("myAudioSource", &shotgun::myAudioSource)
-        .field("fireAudioSource", &shotgun::fireAudioSource)
-        .field("ammoToReload", &shotgun::ammoToReload)
-        .range(1, max_rounds)
-        .own("ammoToReloadStatic", &shotgun::ammoToReloadStatic)
-        .field("handshell", &shotgun::handshell)
+    describe_placement(b);
+    describe_magazine_size(b);
+    b.field("handshell", &shotgun::handshell)
         .field("emptySound", &shotgun::emptySound)
         .field("fireSound", &shotgun::fireSound)
         .field("pumpSound", &shotgun::pumpSound)
         .field("readySound", &shotgun::readySound)
         .field("reloadonceSound", &shotgun::reloadonceSound)
-        .field("reloadlastSound", &shotgun::reloadlastSound)
-        .field("projectilecount", &shotgun::projectilecount)
-        .range(1, engine::HitscanFirer::max_projectile_count)
-        .field("inaccuracy", &shotgun::inaccuracy)
-        .field("spreadNormal", &shotgun::spreadNormal)
-        .field("spreadAim", &shotgun::spreadAim)
-        .field("force", &shotgun::force)
-        .field("damage", &shotgun::damage)
-        .field("range", &shotgun::range)
-        .field("smoothdamping", &shotgun::smoothdamping)
-        .field("recoil", &shotgun::recoil)
-        .field("fireAnim", &shotgun::fireAnim)
+        .field("reloadlastSound", &shotgun::reloadlastSound);
+    describe_hitscan(b);
+    b.field("fireAnim", &shotgun::fireAnim)
         .field("toreloadAnim", &shotgun::toreloadAnim)
         .field("reloadonceAnim", &shotgun::reloadonceAnim)
         .field("reloadlastAnim", &shotgun::reloadlastAnim)
         .field("readyAnim", &shotgun::readyAnim)
         .field("pumpAnim", &shotgun::pumpAnim)
-        .field("hideAnim", &shotgun::hideAnim)
-        .field("shell", &shotgun::shell)
-        .field("shellPos", &shotgun::shellPos)
-        .field("shellejectdelay", &shotgun::shellejectdelay)
-        .field("ammo", &shotgun::ammo)
-        .range(0, max_rounds)
-        .field("currentammo", &shotgun::currentammo)
-        .range(0, max_rounds)
-        .field("muzzle", &shotgun::muzzle)
-        .field("weaponcamera", &shotgun::weaponcamera)
-        .field("recoilCamera", &shotgun::recoilCamera)
-        .field("runXrotation", &shotgun::runXrotation)
-        .own("nextField", &shotgun::nextField)
-        .own("weaponnextfield", &shotgun::weaponnextfield)
-        .own("wantedrotation", &shotgun::wantedrotation)
-        .own("canaim", &shotgun::canaim)
-        .own("canfire", &shotgun::canfire)
-        .own("canreload", &shotgun::canreload)
-        .own("retract", &shotgun::retract)
-        .own("isreloading", &shotgun::isreloading)
-        .field("grenadethrower", &shotgun::grenadethrower)
-        .field("rayfirer", &shotgun::rayfirer)
-        .field("player", &shotgun::player)
-        .own("aijm", &shotgun::aijm);
-    b.handler("onstart", &shotgun::onstart)
-        .handler(game::message::draw, &shotgun::doNormal)
-        .handler(game::message::retract, &shotgun::doRetract)
-        .handler("aim1", &shotgun::aim1)
-        .handler("aim2", &shotgun::aim2)
-        .handler("Fire", &shotgun::Fire)
-        .handler("granat", &shotgun::granat)
-        .handler("reload", &shotgun::reload);
+        .field("hideAnim", &shotgun::hideAnim);
+    describe_case(b);
+    describe_rounds(b);
+    b.field("muzzle", &shotgun::muzzle);
+    describe_state(b);
+    describe_tail(b);
 }
 
 // ---- drawing ------------------------------------------------------------------------------
@@ -91,9 +45,11 @@ bool shotgun::check_setup() {
 
 void shotgun::onstart() {
     if (!check_setup()) return;
-    begin_draw();
     handshell->set_active(false);
-    if (restart_cut_reload()) return;
+    if (!begin_draw()) return;
+    // A reload cut off by a put-away starts again to top the weapon up.
+    if (take_cut_reload()) reload();
+    if (isreloading) return;
     show_ready();
 }
 
@@ -107,7 +63,7 @@ void shotgun::fire() {
 }
 
 void shotgun::reload() {
-    if (may_reload()) start_reload(setreload());
+    if (may_reload()) start_routine(setreload());
 }
 
 // ---- routines -----------------------------------------------------------------------------
@@ -146,10 +102,6 @@ engine::Routine shotgun::setreload() {
     start_routine(ejectshell(shellejectdelay * 1.5f));
     co_await engine::wait_seconds(clip_length(reloadlastAnim));
     unlock();
-}
-
-engine::Routine shotgun::ejectshell(float waitTime) {
-    return eject_case(waitTime, shell, shellPos, {30, 80, 0}, {500, 20, 800});
 }
 
 }  // namespace weapons

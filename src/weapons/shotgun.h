@@ -3,11 +3,11 @@
 // in the hand, and closes with the case of the last shot.
 #pragma once
 
-#include "weapons/firearm_steps.h"
+#include "weapons/firearm.h"
 
 namespace weapons {
 
-class shotgun : public FirearmSteps<shotgun> {
+class shotgun : public Firearm<shotgun> {
 public:
     static constexpr const char* class_label = "shotgun";
     static void describe(engine::ClassBuilder<shotgun>& b);
@@ -77,11 +77,9 @@ public:
 
     engine::Routine setfire();
     engine::Routine setreload();
-    engine::Routine ejectshell(float waitTime);
-    engine::Routine flashthemuzzle() { return flash(muzzle); }
-    engine::Routine setThrowGrenade() { return throw_grenade(grenadethrower, retract, &canaim); }
 
 private:
+    friend Firearm;
     bool check_setup();
 };
 

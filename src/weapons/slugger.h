@@ -2,11 +2,11 @@
 // it; the projectile flies and does its damage by itself.
 #pragma once
 
-#include "weapons/magazine_weapon.h"
+#include "weapons/firearm.h"
 
 namespace weapons {
 
-class slugger : public MagazineWeapon<slugger> {
+class slugger : public Firearm<slugger> {
 public:
     static constexpr const char* class_label = "slugger";
     static void describe(engine::ClassBuilder<slugger>& b);
@@ -59,17 +59,14 @@ public:
     Ref<engine::Entity> player;
     bool aijm = false;  // own
 
-    void update() override;
+    void aim2() {}
 
-    void onstart();
-    void fire();
-    void reload();
-
-    engine::Routine deactivateShell(float waitTime);
     engine::Routine ejectshell(float waitTime);
 
 private:
-    bool check_setup();
+    friend Firearm;
+    // The projectile copy, and its case at once.
+    void launch();
 };
 
 }  // namespace weapons

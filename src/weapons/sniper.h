@@ -3,11 +3,11 @@
 // stroke.
 #pragma once
 
-#include "weapons/firearm_steps.h"
+#include "weapons/firearm.h"
 
 namespace weapons {
 
-class sniper : public FirearmSteps<sniper> {
+class sniper : public Firearm<sniper> {
 public:
     static constexpr const char* class_label = "sniper";
     static void describe(engine::ClassBuilder<sniper>& b);
@@ -67,19 +67,15 @@ public:
     Ref<engine::Entity> player;
     bool aijm = false;  // own
 
-    void onstart();
     void aim2() {}
     void fire();
     void reload();
 
     engine::Routine setfire();
     engine::Routine setreload();
-    engine::Routine deactivateShell(float waitTime);
-    engine::Routine ejectshell(float waitTime);
-    engine::Routine flashthemuzzle() { return flash(muzzle); }
-    engine::Routine setThrowGrenade() { return throw_grenade(grenadethrower, retract, &canaim); }
 
 private:
+    friend Firearm;
     bool check_setup();
 };
 

@@ -3,18 +3,32 @@
 // spent shells at once and loads in two steps, at 50 % and 70 % of the reload time.
 #pragma once
 
-#include "weapons/launcher.h"
+#include "weapons/firearm.h"
 
 namespace weapons {
 
-class Thumper : public Launcher {
+class Thumper : public Firearm<Thumper> {
 public:
     static constexpr const char* class_label = "Thumper";
     static void describe(engine::ClassBuilder<Thumper>& b);
 
-    Thumper() : Launcher(20) {}
-
-    // Fields beyond the shared ones; describe() gives their places.
+    // Fields in declaration order; own ones are the weapon's state.
+    Vec3 normalposition;
+    Vec3 aimposition;
+    Vec3 retractPos;
+    float aimFOV = 45;
+    float normalFOV = 65;
+    float weaponnormalFOV = 32;
+    float weaponaimFOV = 20;
+    float speed = 1;
+    Ref<engine::AudioSource> myAudioSource;
+    Ref<engine::AudioSource> fireAudioSource;
+    const engine::AudioClip* emptySound = nullptr;
+    const engine::AudioClip* fireSound = nullptr;
+    const engine::AudioClip* readySound = nullptr;
+    const engine::AudioClip* reloadSound = nullptr;
+    int ammoToReload = 20;
+    int ammoToReloadStatic = 20;  // own
     int projectilecount = 1;
     float inaccuracy = 0.02f;
     float spreadNormal = 0.08f;
@@ -22,26 +36,50 @@ public:
     float force = 500;
     float damage = 50;
     float range = 100;
+    float smoothdamping = 2;
+    float recoil = 5;
+    const engine::AnimationClip* fireAnim = nullptr;
+    float fireAnimSpeed = 1.1f;
+    const engine::AnimationClip* reloadAnim = nullptr;
+    const engine::AnimationClip* readyAnim = nullptr;
+    const engine::AnimationClip* hideAnim = nullptr;
     Ref<engine::Entity> shell;
     Ref<engine::Entity> shellPos;
     float shellejectdelay = 0;
+    int ammo = 200;
+    int currentammo = 20;
     Ref<engine::Entity> muzzleLeft;
     Ref<engine::Entity> muzzleRight;
     Ref<engine::Entity> clipShellLeft;   // not used
     Ref<engine::Entity> clipShellRight;  // not used
+    Ref<engine::Camera> weaponcamera;
+    Ref<engine::Entity> recoilCamera;
+    float runXrotation = 20;
+    float nextField = 0;        // own
+    float weaponnextfield = 0;  // own
+    Vec3 wantedrotation;        // own
+    bool canaim = true;         // own
+    bool canfire = true;        // own
+    bool canreload = true;      // own
+    bool retract = false;       // own
+    bool isreloading = false;   // own
+    Ref<engine::Entity> grenadethrower;
     Ref<engine::Entity> rayfirer;
+    Ref<engine::Entity> player;
+    bool aijm = false;  // own
 
-    void fire() override;
-    void reload() override;
+    void aim2() {}
+    void reload();
 
-    engine::Routine setreload(float waitTime) override;
+    engine::Routine setreload(float waitTime);
     engine::Routine ejectshell(float waitTime);
     engine::Routine flashthemuzzle();
 
-protected:
-    void need_own(engine::RequiredRefs& refs) override;
-    void configure_firer() override;
-    void use_spread(bool aiming) override;
+private:
+    friend Firearm;
+    void need_own(engine::RequiredRefs& refs);
+    // A reserve of 0 has nothing to load, so no reload starts.
+    bool may_reload() { return Firearm::may_reload() && ammo > 0; }
 };
 
 }  // namespace weapons

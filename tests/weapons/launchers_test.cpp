@@ -565,15 +565,16 @@ TEST(LauncherFieldsTest, FieldsInDeclarationOrderWithTheirDefaults) {
     EXPECT_EQ(r.ammoToReload, 1);
     EXPECT_EQ(c.ammoToReload, 1);
     EXPECT_EQ(t.ammoToReload, 20);
-    for (const weapons::Launcher* l :
-         {static_cast<const weapons::Launcher*>(&r), static_cast<const weapons::Launcher*>(&c),
-          static_cast<const weapons::Launcher*>(&t)}) {
-        EXPECT_EQ(l->ammo, 200);
-        EXPECT_EQ(l->currentammo, 20);
-        EXPECT_FLOAT_EQ(l->recoil, 5);
-        EXPECT_FLOAT_EQ(l->fireAnimSpeed, 1.1f);
-        EXPECT_FLOAT_EQ(l->speed, 1);
-    }
+    auto shared_defaults = [](const auto& l) {
+        EXPECT_EQ(l.ammo, 200);
+        EXPECT_EQ(l.currentammo, 20);
+        EXPECT_FLOAT_EQ(l.recoil, 5);
+        EXPECT_FLOAT_EQ(l.fireAnimSpeed, 1.1f);
+        EXPECT_FLOAT_EQ(l.speed, 1);
+    };
+    shared_defaults(r);
+    shared_defaults(c);
+    shared_defaults(t);
     EXPECT_FLOAT_EQ(t.spreadNormal, 0.08f);
     EXPECT_FLOAT_EQ(t.damage, 50);
 }
