@@ -1,6 +1,7 @@
 // The world subsystem's component classes, one line each.
 #include "world/world_classes.h"
 
+#include "world/destrukce_domu.h"
 #include "world/explosions.h"
 #include "world/exploze_auta.h"
 
@@ -10,6 +11,7 @@ void register_world_classes(engine::ClassRegistry& registry) {
     registry.add<explosionForce>("explosionForce");
     registry.add<ExplosionDamage>("ExplosionDamage");
     registry.add<explozeAuta>("explozeAuta");
+    registry.add<Destrukce_domu>("Destrukce_domu");
 }
 
 }  // namespace world

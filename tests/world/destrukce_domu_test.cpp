@@ -1,0 +1,315 @@
+// Destructible buildings through the real loop: life taken by halves of whole-number hits, the
+// shake and its return to rest, the collapse that sinks a building by its own height, the bursts
+// around its footprint, the dust cloud and the score it leaves in the store.
+#include "world/destrukce_domu.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "enemies/player_stats.h"
+#include "menus/pref_keys.h"
+#include "platform/audio/audio_source.h"
+#include "platform/physics/physics.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/particle_emitter.h"
+#include "support/test_world.h"
+
+namespace {
+
+using namespace engine;
+using world::Destrukce_domu;
+using State = Destrukce_domu::State;
+
+constexpr float frame_time = 1.0f / 60.0f;
+constexpr const char* burst_name = "ExplosionDefault_Prefab";
+constexpr const char* dust_name = "BuildingDestructionEmitter_Prefab";
+
+struct Size {
+    float x, y, z;
+};
+
+// A building of one box mesh (its foot on the building's origin), a collider, an audio source
+// and one long hit sound, so every hit sound played stays on the source's list.
+class BuildingTest : public ::testing::Test {
+protected:
+    void SetUp() override { world = testing_support::quiet_world(); }
+
+    Destrukce_domu* building(const std::string& name, Vec3 position, Size size = {4, 10, 6},
+                             float yaw = 0, int life = 100) {
+        if (!world->assets().find<AudioClip>("crack"))
+            world->assets().add<AudioClip>("crack").length = 60;
+        Entity* o = world->create_object(name);
+        o->set_position(position);
+        o->set_euler_angles({0, yaw, 0});
+        auto* box = o->add_component<BoxCollider>();
+        box->center = {0, size.y / 2, 0};
+        box->size = {size.x, size.y, size.z};
+        Entity* walls = world->create_object("Walls", o);
+        walls->set_local_position({0, size.y / 2, 0});
+        walls->set_local_scale({size.x, size.y, size.z});
+        walls->add_component<MeshRenderer>();
+        o->add_component<AudioSource>();
+        auto* d = o->add_component<Destrukce_domu>();
+        d->zivotnost = life;
+        d->zvuky = {world->assets().find<AudioClip>("crack")};
+        return d;
+    }
+    static size_t hit_sounds(const Destrukce_domu* d) {
+        return d->entity().find_component<AudioSource>()->one_shots().size();
+    }
+    void frames(int n) { world->step_frames(n, frame_time); }
+    void seconds(float s) { frames(static_cast<int>(std::lround(s / frame_time))); }
+    std::vector<Entity*> roots_named(const std::string& name) const {
+        std::vector<Entity*> out;
+        for (const auto& r : world->roots()) {
+            if (r->name() == name && !r->destroy_pending()) out.push_back(r.get());
+        }
+        return out;
+    }
+    // Hits and runs frames until the building stands still again or starts to fall.
+    void hit_and_settle(Destrukce_domu* d, float damage) {
+        d->entity().send_up("Damage", damage);
+        for (int i = 0; i < 60 && d->state != State::INACTIVE && d->state != State::DESTROY; ++i)
+            frames(1);
+    }
+    int score() const { return world->prefs().get_int(game::pref::building_score); }
+
+    std::unique_ptr<World> world;
+};
+
+TEST_F(BuildingTest, LifeGoesByHalfTheWholeDamageOfEachHit) {
+    struct Case {
+        const char* name;
+        float damage;
+        int hits;
+        int life_after;
+        bool falls;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"four hits of 40 shake it", 40, 4, 20, false},
+        {"the fifth hit of 40 fells it", 40, 5, 0, true},
+        {"25 takes 12", 25, 1, 88, false},
+        {"a fraction is dropped before halving", 25.9f, 1, 88, false},
+        {"hits of 1 never fell it", 1, 50, 100, false},
+        {"not a number takes nothing", nan, 1, 100, false},
+        {"a huge hit fells it without wrapping", 1e30f, 1,
+         100 - std::numeric_limits<int>::max() / 2, true},
+    };
+    float x = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Destrukce_domu* d = building(c.name, {x += 30, 0, 0});
+        frames(1);
+        for (int i = 0; i < c.hits; ++i) {
+            EXPECT_FALSE(d->dead) << "hit " << i;
+            hit_and_settle(d, c.damage);
+        }
+        EXPECT_EQ(d->zivotnost, c.life_after);
+        EXPECT_EQ(d->dead, c.falls);
+        EXPECT_EQ(d->state, c.falls ? State::DESTROY : State::INACTIVE);
+    }
+}
+
+TEST_F(BuildingTest, HitsOfFortyShakeFourTimesAndTheFifthStartsTheCollapseWithoutAHitSound) {
+    Destrukce_domu* d = building("House", {0, 0, 0});
+    frames(1);
+    const int life_after[] = {80, 60, 40, 20};
+    for (int i = 0; i < 4; ++i) {
+        d->entity().send_up("Damage", 40.0f);
+        EXPECT_EQ(d->zivotnost, life_after[i]);
+        EXPECT_EQ(d->state, State::HIT_SHAKE);
+        frames(1);
+        EXPECT_EQ(d->state, State::SHAKE);
+        EXPECT_EQ(hit_sounds(d), static_cast<size_t>(2 * i + 1));
+        hit_and_settle(d, 0.0f);  // a hit of nothing shakes it again and takes nothing
+        EXPECT_EQ(d->zivotnost, life_after[i]);
+    }
+    size_t before = hit_sounds(d);
+    d->entity().send_up("Damage", 40.0f);
+    EXPECT_EQ(d->zivotnost, 0);
+    EXPECT_EQ(d->state, State::HIT_DESTROY);
+    frames(1);
+    EXPECT_TRUE(d->dead);
+    EXPECT_EQ(d->state, State::DESTROY);
+    frames(30);
+    EXPECT_EQ(hit_sounds(d), before);
+}
+
+TEST_F(BuildingTest, AShakeMovesItOnlySidewaysAndLeavesItExactlyAtRest) {
+    Vec3 rest{3.25f, 0.5f, -7.75f};
+    Destrukce_domu* d = building("House", rest, {4, 10, 6}, 30);
+    frames(1);
+    EXPECT_EQ(d->sourcePosition, rest);
+    d->entity().send_up("Damage", 10.0f);
+    frames(1);
+    float start = d->shakeIntensity;
+    EXPECT_GE(start, 0.15f);
+    EXPECT_LE(start, 0.2f);
+    int shaking = 0;
+    bool moved = false;
+    while (d->state == State::SHAKE && shaking < 100) {
+        frames(1);
+        ++shaking;
+        Vec3 p = d->entity().position();
+        EXPECT_EQ(p.y, rest.y);
+        EXPECT_LE(distance(p, rest), 0.2f + 1e-5f);
+        moved = moved || distance(p, rest) > 0.01f;
+    }
+    EXPECT_TRUE(moved);
+    // 1.8 s per unit of intensity: 0.27 to 0.36 s.
+    EXPECT_NEAR(shaking * frame_time, 1.8f * start, 2 * frame_time);
+    EXPECT_EQ(d->state, State::ACTIVE);
+    frames(1);
+    EXPECT_EQ(d->state, State::INACTIVE);
+    EXPECT_EQ(d->entity().position(), rest);
+    EXPECT_EQ(d->shakeIntensity, 0.0f);
+    // At rest the per-frame step is off again.
+    EXPECT_FALSE(d->enabled());
+}
+
+TEST_F(BuildingTest, AHitDuringAShakeRestartsItWithAFreshSound) {
+    Destrukce_domu* d = building("House", {0, 0, 0});
+    frames(1);
+    d->entity().send_up("Damage", 10.0f);
+    frames(6);
+    ASSERT_EQ(d->state, State::SHAKE);
+    float worn = d->shakeIntensity;
+    d->entity().send_up("Damage", 10.0f);
+    frames(1);
+    EXPECT_EQ(d->state, State::SHAKE);
+    EXPECT_GT(d->shakeIntensity, worn);
+    EXPECT_EQ(hit_sounds(d), 2u);
+    EXPECT_EQ(d->zivotnost, 90);
+}
+
+TEST_F(BuildingTest, IntactBuildingsRunNoPerFrameStepUntilTheFirstHit) {
+    std::vector<Destrukce_domu*> row;
+    for (int i = 0; i < 5; ++i)
+        row.push_back(building("House " + std::to_string(i), {i * 20.0f, 0, 0}));
+    frames(1);
+    for (Destrukce_domu* d : row) EXPECT_FALSE(d->enabled());
+    // A hit reaches a switched-off component and switches it on.
+    row[2]->entity().send_up("Damage", 10.0f);
+    EXPECT_TRUE(row[2]->enabled());
+    frames(120);
+    for (Destrukce_domu* d : row) {
+        EXPECT_FALSE(d->enabled());
+        EXPECT_EQ(d->state, State::INACTIVE);
+    }
+}
+
+TEST_F(BuildingTest, ATenUnitBuildingSinksForFourSecondsThenGoesAndScores) {
+    Destrukce_domu* d = building("House", {5, 0, 5});
+    Ref<Entity> house(&d->entity());
+    frames(1);
+    EXPECT_FLOAT_EQ(d->height, 10);
+    d->entity().send_up("Damage", 200.0f);
+    frames(2);  // the collapse starts, then the first frame of sinking
+    ASSERT_EQ(d->state, State::DESTROY);
+    seconds(1);
+    EXPECT_NEAR(house->position().y, -2.5f, 2.5f * 2 * frame_time);
+    // The wobble keeps it within 0.3 units of its rest, less as it sinks.
+    Vec3 p = house->position();
+    EXPECT_LE(std::hypot(p.x - 5, p.z - 5), 0.3f * 0.75f + 0.05f);
+    seconds(2.9f);
+    ASSERT_TRUE(house);
+    EXPECT_FALSE(world->prefs().has_key(game::pref::building_score));
+    seconds(0.2f);
+    EXPECT_FALSE(house);
+    EXPECT_EQ(score(), 400);
+}
+
+TEST_F(BuildingTest, TheScoreIsTheLastBuildingsStartingLifeTimesFourNotASum) {
+    Destrukce_domu* first = building("First", {0, 0, 0}, {4, 2, 4}, 0, 100);
+    Destrukce_domu* second = building("Second", {30, 0, 0}, {4, 2, 4}, 0, 60);
+    frames(1);
+    hit_and_settle(first, 300);
+    seconds(1.5f);
+    EXPECT_EQ(score(), 400);
+    // Hits on the way down change nothing.
+    hit_and_settle(second, 40);
+    EXPECT_EQ(second->zivotnost, 40);
+    hit_and_settle(second, 100);
+    seconds(1.5f);
+    EXPECT_EQ(score(), 240);
+    EXPECT_EQ(world->prefs().get_int(game::pref::building_score), 240);
+}
+
+TEST_F(BuildingTest, HitsAfterTheCollapseStartedAreIgnored) {
+    Destrukce_domu* d = building("House", {0, 0, 0});
+    frames(1);
+    d->entity().send_up("Damage", 250.0f);
+    frames(2);
+    ASSERT_TRUE(d->dead);
+    int life = d->zivotnost;
+    for (int i = 0; i < 10; ++i) {
+        d->entity().send_up("Damage", 40.0f);
+        frames(1);
+        EXPECT_EQ(d->state, State::DESTROY);
+    }
+    EXPECT_EQ(d->zivotnost, life);
+    EXPECT_EQ(hit_sounds(d), 0u);
+}
+
+TEST_F(BuildingTest, KillFromOutsideScoresOnceAndRemovesTheBuilding) {
+    Destrukce_domu* d = building("House", {0, 0, 0}, {4, 10, 6}, 0, 70);
+    Ref<Entity> house(&d->entity());
+    frames(1);
+    d->entity().send_up("Damage", 200.0f);
+    frames(10);
+    d->Kill();
+    d->Kill();
+    frames(1);
+    EXPECT_FALSE(house);
+    EXPECT_EQ(score(), 280);
+}
+
+TEST_F(BuildingTest, ABuildingWithoutAMeshWarnsOnceAndCollapsesAsAOneUnitBlock) {
+    Entity* o = world->create_object("Shed");
+    o->set_position({0, 2, 0});
+    o->add_component<BoxCollider>();
+    auto* d = o->add_component<Destrukce_domu>();
+    Ref<Entity> shed(o);
+    frames(1);
+    EXPECT_EQ(world->log().count(LogLevel::warning), 1u);
+    EXPECT_TRUE(world->log().contains("\"Shed\": no mesh under the building"));
+    EXPECT_FLOAT_EQ(d->height, 1);
+    EXPECT_EQ(d->sourcePosition, (Vec3{0, 2, 0}));
+    // It shakes around where it stands, not around the world's origin.
+    d->entity().send_up("Damage", 10.0f);
+    frames(2);
+    EXPECT_LE(distance(o->position(), {0, 2, 0}), 0.2f + 1e-5f);
+    d->entity().send_up("Damage", 400.0f);
+    seconds(0.6f);
+    EXPECT_FALSE(shed);
+    EXPECT_EQ(score(), 400);
+    EXPECT_EQ(world->log().count(LogLevel::warning), 1u);
+}
+
+// The building's box covers every drawn part, in its own axes: the shipped small house's walls
+// are 8 by 6, and its two roof slopes, tilted 45 degrees, overhang them and top out above 8 units,
+// whichever way the house is turned.
+TEST_F(BuildingTest, BoundsCoverEveryPartOfAManyPartBuildingInItsOwnAxes) {
+    Entity* tmpl = world->template_named("building_small");
+    ASSERT_NE(tmpl, nullptr);
+    Entity* house = world->copy_object(*tmpl, {10, 0, 10}, Quat::euler(0, 90, 0));
+    frames(1);
+    auto* d = house->find_component<Destrukce_domu>();
+    ASSERT_NE(d, nullptr);
+    // A slope 4.743 by 0.2, tilted 45 degrees about x, centred 1.747 out and 6.394 up.
+    float reach = (4.743f / 2 + 0.1f) * std::sqrt(0.5f);
+    EXPECT_NEAR(d->bounds.size().x, 8.6f, 0.01f);
+    EXPECT_NEAR(d->bounds.size().z, 2 * (1.747f + reach), 0.01f);
+    EXPECT_NEAR(d->bounds.min.y, 0, 0.01f);
+    EXPECT_NEAR(d->height, 6.394f + reach, 0.01f);
+    EXPECT_NEAR(d->bounds.center().x, 0, 0.01f);
+    EXPECT_NEAR(d->bounds.center().z, 0, 0.01f);
+}
+
+}  // namespace
