@@ -35,6 +35,11 @@ struct Font : Asset {
     std::string file;
 };
 
+// Named material properties the renderer reads: the glow added to the lit colour, and the
+// texture's scroll speed in texture widths per second.
+inline constexpr const char* emission_color_property = "_EmissionColor";
+inline constexpr const char* panning_property = "_panning";
+
 struct Material : Asset {
     static constexpr AssetKind kind = AssetKind::material;
     Color color;
