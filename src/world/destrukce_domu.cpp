@@ -11,6 +11,7 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_emitter.h"
 #include "player/messages.h"
+#include "world/loader.h"
 #include "world/whole_damage.h"
 
 namespace world {
@@ -22,7 +23,7 @@ using State = Destrukce_domu::State;
 
 namespace {
 
-// The effect templates, by their name in the prefab folder.
+// The effect templates, by their name in the prefab folder; a missing one makes no copy.
 constexpr const char* burst_effect = "Effects/ExplosionDefault_Prefab";
 constexpr const char* destruction_emitter = "Effects/BuildingDestructionEmitter_Prefab";
 
@@ -37,13 +38,6 @@ constexpr float emitter_fade = 1.2f;
 constexpr float shake_fade = 1 / 1.8f;
 // Without a mesh a building collapses as a block of this size resting on its origin.
 constexpr float default_size = 1.0f;
-
-// A new copy of an effect template, or null when there is none.
-Entity* load_effect(engine::World& w, const char* name) {
-    (void)w;
-    (void)name;
-    return nullptr;
-}
 
 // The box around every drawn part of the building, in the building's own axes and in world
 // units: the building may be many primitives, each placed, turned and scaled on its own.
@@ -167,12 +161,12 @@ void Destrukce_domu::begin_collapse() {
     shakeIntensity = w.random().range(0.25f, 0.35f);
     // The burst template stays switched off under the building: only its copies go off, around
     // the footprint, and it goes with the building.
-    if (Entity* blast = load_effect(w, burst_effect)) {
+    if (Entity* blast = Loader::LoadSceneObject(w, burst_effect)) {
         blast->set_active(false);
         blast->set_parent(&self);
         vybuch = blast;
     }
-    if (Entity* dust = load_effect(w, destruction_emitter)) {
+    if (Entity* dust = Loader::LoadSceneObject(w, destruction_emitter)) {
         Vec3 footprint{bounds.center().x, 0, bounds.center().z};
         dust->set_position_and_rotation(building_point(self, footprint), self.rotation());
         dust->set_local_scale({bounds.size().x + 0.05f, 1, bounds.size().z + 0.05f});

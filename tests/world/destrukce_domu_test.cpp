@@ -4,6 +4,7 @@
 #include "world/destrukce_domu.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/game_setup.h"
 #include "enemies/player_stats.h"
 #include "menus/pref_keys.h"
 #include "platform/audio/audio_source.h"
@@ -310,6 +312,153 @@ TEST_F(BuildingTest, BoundsCoverEveryPartOfAManyPartBuildingInItsOwnAxes) {
     EXPECT_NEAR(d->height, 6.394f + reach, 0.01f);
     EXPECT_NEAR(d->bounds.center().x, 0, 0.01f);
     EXPECT_NEAR(d->bounds.center().z, 0, 0.01f);
+}
+
+TEST_F(BuildingTest, BurstsFlashEveryFifthFrameJustOutsideTheFootprintAndLastHalfASecond) {
+    // Turned by 30 degrees, 4 by 6 across and 10 tall: the bursts lie on a 9 by 11 rectangle.
+    Destrukce_domu* d = building("House", {10, 0.5f, -4}, {4, 10, 6}, 30);
+    Entity& house = d->entity();
+    frames(1);
+    house.send_up("Damage", 500.0f);
+    frames(1);
+    ASSERT_TRUE(d->vybuch);
+    // The burst template stays off under the building; only its copies go off.
+    EXPECT_FALSE(d->vybuch->active_self());
+    EXPECT_EQ(d->vybuch->parent(), &house);
+    struct Seen {
+        Ref<Entity> burst;
+        double born;
+        double gone = -1;
+    };
+    std::vector<Seen> seen;
+    for (int i = 0; i < 150; ++i) {
+        // A burst is placed before the building sinks in its frame.
+        float foot_before = house.position().y;
+        frames(1);
+        for (Seen& s : seen) {
+            if (!s.burst && s.gone < 0) s.gone = world->time();
+        }
+        std::vector<Entity*> fresh = roots_named(burst_name);
+        ASSERT_LE(fresh.size(), 1u);
+        if (fresh.empty()) continue;
+        Entity* b = fresh[0];
+        EXPECT_EQ(world->frame_count() % 5, 0) << "frame " << world->frame_count();
+        EXPECT_TRUE(b->active_self());
+        EXPECT_EQ(d->bod2.get(), b);
+        // On the rectangle's edge, in the building's own axes.
+        Vec3 local = house.rotation().inverse() * (b->position() - house.position());
+        bool on_x_edge =
+            std::abs(std::abs(local.x) - 4.5f) < 1e-3f && std::abs(local.z) <= 5.5f + 1e-3f;
+        bool on_z_edge =
+            std::abs(std::abs(local.z) - 5.5f) < 1e-3f && std::abs(local.x) <= 4.5f + 1e-3f;
+        EXPECT_TRUE(on_x_edge || on_z_edge) << local.x << " " << local.z;
+        // At a whole height above the building's foot as it was then, from the depth it has sunk
+        // up to its top.
+        float up = b->position().y - foot_before;
+        float sunk = 0.5f - foot_before;
+        EXPECT_NEAR(up, std::round(up), 1e-3f);
+        EXPECT_GE(up, std::floor(sunk) - 1e-3f);
+        EXPECT_LT(up, 10);
+        EXPECT_NEAR(angle_between(b->forward(), house.forward()), 0, 0.1f);
+        b->set_name("seen burst");
+        seen.push_back({Ref<Entity>(b), world->time()});
+    }
+    // Every fifth frame for 2.5 s.
+    EXPECT_GE(seen.size(), 29u);
+    for (const Seen& s : seen) {
+        if (s.gone < 0) continue;
+        EXPECT_NEAR(s.gone - s.born, 0.5, 1.5 * frame_time);
+    }
+}
+
+TEST_F(BuildingTest, TheDustCloudCoversTheFootprintAndFadesOutAfterTheBuildingIsGone) {
+    Destrukce_domu* d = building("House", {10, 0, -4}, {4, 2, 6}, 30);
+    Ref<Entity> house(&d->entity());
+    frames(1);
+    house->send_up("Damage", 500.0f);
+    frames(1);
+    Ref<Entity> dust = d->destructionEmitter;
+    ASSERT_TRUE(dust);
+    EXPECT_EQ(dust->name(), dust_name);
+    EXPECT_LT(distance(dust->position(), {10, 0, -4}), 1e-4f);
+    EXPECT_NEAR(angle_between(dust->forward(), house->forward()), 0, 0.1f);
+    Vec3 scale = dust->local_scale();
+    EXPECT_NEAR(scale.x, 4.05f, 1e-4f);
+    EXPECT_EQ(scale.y, 1.0f);
+    EXPECT_NEAR(scale.z, 6.05f, 1e-4f);
+    std::vector<ParticleEmitter*> emitters = dust->find_all_in_children<ParticleEmitter>();
+    ASSERT_GE(emitters.size(), 3u);
+    // The cloud's emitters spread over the footprint with the scale.
+    float widest = 0;
+    for (ParticleEmitter* e : emitters) {
+        EXPECT_TRUE(e->is_emitting());
+        EXPECT_GT(e->entity().forward().y, 0.99f) << "dust and fire rise";
+        widest = std::max(
+            widest,
+            std::abs(
+                (house->rotation().inverse() * (e->entity().position() - dust->position())).z));
+    }
+    EXPECT_NEAR(widest, 6.05f / 2, 0.01f);
+    while (house) frames(1);
+    double gone = world->time();
+    ASSERT_TRUE(dust);
+    for (ParticleEmitter* e : emitters) EXPECT_FALSE(e->is_emitting());
+    while (dust) frames(1);
+    EXPECT_NEAR(world->time() - gone, 1.2, 1.5 * frame_time);
+}
+
+TEST_F(BuildingTest, TheBurstsAroundACollapseHurtNobody) {
+    Destrukce_domu* d = building("House", {0, 0, 0}, {4, 6, 6});
+    Entity* bystander = world->create_object("Bystander");
+    bystander->set_position({4.5f, 1, 0});
+    bystander->add_component<BoxCollider>();
+    auto* stats = bystander->add_component<enemies::PlayerStats>();
+    Destrukce_domu* neighbour = building("Neighbour", {9, 0, 0}, {4, 6, 6});
+    frames(1);
+    float health = stats->health;
+    d->entity().send_up("Damage", 500.0f);
+    seconds(3);
+    EXPECT_EQ(stats->health, health);
+    EXPECT_EQ(neighbour->zivotnost, 100);
+    EXPECT_EQ(neighbour->state, State::INACTIVE);
+}
+
+// A world whose resource folders hold no effect templates.
+class BuildingWithoutEffectsTest : public BuildingTest {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("sixtyhunts-buildings-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir / "content" / "resources" / "Prefabs");
+        WorldOptions options;
+        options.echo_log = false;
+        options.content_dir = dir / "content";
+        world = app::make_world(options);
+    }
+    void TearDown() override {
+        world.reset();
+        std::filesystem::remove_all(dir);
+    }
+    std::filesystem::path dir;
+};
+
+TEST_F(BuildingWithoutEffectsTest, AMissingEffectTemplateMakesNoCopyAndTheCollapseGoesOn) {
+    Destrukce_domu* d = building("House", {0, 0, 0}, {4, 2, 6});
+    Ref<Entity> house(&d->entity());
+    frames(1);
+    size_t roots = world->roots().size();
+    house->send_up("Damage", 500.0f);
+    frames(1);
+    EXPECT_FALSE(d->vybuch);
+    EXPECT_FALSE(d->destructionEmitter);
+    EXPECT_EQ(world->roots().size(), roots);
+    while (house && world->time() < 5) {
+        EXPECT_EQ(world->roots().size(), roots);
+        frames(1);
+    }
+    EXPECT_FALSE(house);
+    EXPECT_EQ(score(), 400);
 }
 
 }  // namespace
