@@ -122,6 +122,9 @@ void Destrukce_domu::Damage(int damage) {
 }
 
 void Destrukce_domu::update() {
+    // Frozen time holds a shake or a collapse still: no jitter on a paused screen, and no bursts
+    // piling up while their half-second removal waits for time to run again.
+    if (world().delta_time() <= 0) return;
     switch (state) {
         case State::INACTIVE: break;
         case State::ACTIVE: settle(); break;

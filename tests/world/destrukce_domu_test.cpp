@@ -423,6 +423,27 @@ TEST_F(BuildingTest, TheBurstsAroundACollapseHurtNobody) {
     EXPECT_EQ(neighbour->state, State::INACTIVE);
 }
 
+TEST_F(BuildingTest, FrozenTimeHoldsACollapseStillAndSpawnsNoBursts) {
+    Destrukce_domu* d = building("House", {0, 0, 0}, {4, 4, 6});
+    Ref<Entity> house(&d->entity());
+    frames(1);
+    house->send_up("Damage", 500.0f);
+    frames(20);
+    world->set_time_scale(0);
+    frames(2);
+    size_t roots = world->roots().size();
+    Vec3 held = house->position();
+    for (int i = 0; i < 300; ++i) {
+        frames(1);
+        ASSERT_EQ(world->roots().size(), roots) << "frame " << i;
+    }
+    EXPECT_EQ(house->position(), held);
+    world->set_time_scale(1);
+    seconds(2);
+    EXPECT_FALSE(house);
+    EXPECT_EQ(score(), 400);
+}
+
 // A world whose resource folders hold no effect templates.
 class BuildingWithoutEffectsTest : public BuildingTest {
 protected:
