@@ -144,10 +144,16 @@ TEST_F(BuildingTest, HitsOfFortyShakeFourTimesAndTheFifthStartsTheCollapseWithou
 }
 
 TEST_F(BuildingTest, AShakeMovesItOnlySidewaysAndLeavesItExactlyAtRest) {
+    // Under a group that is itself moved and turned, as a level's buildings are.
+    Entity* group = world->create_object("Buildings");
+    group->set_position({-3, 0.25f, 2});
+    group->set_euler_angles({0, 45, 0});
     Vec3 rest{3.25f, 0.5f, -7.75f};
     Destrukce_domu* d = building("House", rest, {4, 10, 6}, 30);
+    d->entity().set_parent(group);
     frames(1);
-    EXPECT_EQ(d->sourcePosition, rest);
+    EXPECT_LT(distance(d->sourcePosition, rest), 1e-5f);
+    rest = d->sourcePosition;
     d->entity().send_up("Damage", 10.0f);
     frames(1);
     float start = d->shakeIntensity;
