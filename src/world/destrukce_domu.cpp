@@ -169,6 +169,8 @@ void Destrukce_domu::begin_collapse() {
         blast->set_parent(&self);
         vybuch = blast;
     }
+    // The dust cloud's emitters work by rate, not by a burst at start, so nothing is emitted at
+    // the template's own place before the cloud is moved onto the footprint.
     if (Entity* dust = Loader::LoadSceneObject(w, destruction_emitter)) {
         Vec3 footprint{bounds.center().x, 0, bounds.center().z};
         dust->set_position_and_rotation(building_point(self, footprint), self.rotation());
@@ -191,9 +193,11 @@ void Destrukce_domu::collapse() {
     shakeVector = {wobble.x * 0.3f, 0, wobble.z * 0.3f};
     self.set_position(Vec3{sourcePosition.x, p.y, sourcePosition.z} + shakeVector * remaining);
     if (w.frame_count() % burst_every_frames == 0) burst(sunk);
-    if (self.position().y > sourcePosition.y - height)
+    if (self.position().y > sourcePosition.y - height) {
         self.translate({0, -sinking_speed * w.delta_time(), 0});
-    else Kill();
+    } else {
+        Kill();
+    }
 }
 
 void Destrukce_domu::burst(float sunk) {
