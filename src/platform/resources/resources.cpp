@@ -191,6 +191,14 @@ void Resources::fill(Entry& entry, ResourceKind kind, const std::string& name,
             if (!read_material_json(data, *m, error)) return refuse(error);
             m->name = name;
             m->asset_kind = AssetKind::material;
+            // A texture of the resource folders wins over a built-in or content texture name.
+            if (!m->texture.empty()) {
+                if (std::optional<fs::path> image =
+                        locate(ResourceKind::texture, "Textures/" + m->texture)) {
+                    m->texture_file = *image;
+                    m->texture.clear();
+                }
+            }
             entry.material = std::move(m);
             return;
         }
