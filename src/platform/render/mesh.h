@@ -61,7 +61,7 @@ struct FieldCodec<Primitive> {
 };
 
 // Imported meshes come from model files, never from scene data: a scene value is refused; a copy
-// shares the mesh.
+// of the object shares the mesh.
 template <>
 struct FieldCodec<std::shared_ptr<const ModelMesh>> {
     static std::string type_name() { return "imported mesh"; }

@@ -12,7 +12,7 @@ void MeshRenderer::describe(ClassBuilder<MeshRenderer>& b) {
     b.field("mesh", &MeshRenderer::mesh)
         .field("material", &MeshRenderer::shared_material_)
         .field("color", &MeshRenderer::color)
-        .own("model_mesh", &MeshRenderer::model_mesh)
+        .field("model_mesh", &MeshRenderer::model_mesh)
         .own("visible", &MeshRenderer::visible_);
 }
 
