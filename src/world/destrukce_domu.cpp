@@ -40,13 +40,14 @@ constexpr float shake_fade = 1 / 1.8f;
 constexpr float default_size = 1.0f;
 
 // The box around every drawn part of the building, in the building's own axes and in world
-// units: the building may be many primitives, each placed, turned and scaled on its own.
+// units: the building may be many primitives or models, each placed, turned and scaled on its own.
 std::optional<Bounds> building_bounds(const Entity& building) {
     std::optional<Bounds> box;
     engine::Quat to_building = building.rotation().inverse();
     Vec3 origin = building.position();
     for (const engine::MeshRenderer* r : building.find_all_in_children<engine::MeshRenderer>()) {
-        engine::CullBox local = engine::primitive_bounds(r->mesh);
+        engine::CullBox local =
+            r->model_mesh ? r->model_mesh->bounds : engine::primitive_bounds(r->mesh);
         const Entity& part = r->entity();
         for (int corner = 0; corner < 8; ++corner) {
             Vec3 c{corner & 1 ? local.extents.x : -local.extents.x,

@@ -123,7 +123,9 @@ TEST_F(LoaderTest, EachOperationFindsItsKindUnderItsFolder) {
     EXPECT_FLOAT_EQ(glow->color.g, 0.5f);
     EXPECT_FLOAT_EQ(glow->colors.at(engine::emission_color_property).r, 2);
     EXPECT_FLOAT_EQ(glow->floats.at(engine::panning_property), 0.5f);
-    EXPECT_EQ(glow->texture, "Stripes");
+    // The texture is the one of the resource folders, by its file.
+    EXPECT_EQ(glow->texture, "");
+    EXPECT_EQ(glow->texture_file.filename(), "Stripes.png");
 
     const engine::Texture* stripes = Loader::LoadTexture(*w, "Stripes");
     ASSERT_NE(stripes, nullptr);

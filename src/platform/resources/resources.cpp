@@ -10,6 +10,7 @@
 #include "platform/audio/sound_synth.h"
 #include "platform/core/json_text.h"
 #include "platform/core/scene_loader.h"
+#include "platform/resources/model_import.h"
 #include "platform/resources/resource_files.h"
 
 namespace engine {
@@ -172,8 +173,16 @@ void Resources::fill(Entry& entry, ResourceKind kind, const std::string& name,
         entry.texture = std::make_unique<Texture>(Texture{name, file, w, h});
         return;
     }
-    if (kind == ResourceKind::prefab && file.extension() != ".json")
-        return refuse("models are not read yet");
+    if (kind == ResourceKind::prefab && file.extension() != ".json") {
+        ModelResult model = import_model(bytes, file);
+        if (!model.error.empty()) return refuse(model.error);
+        try {
+            entry.prefab = build_model_template(world_, model.model, name, entry.model_materials);
+        } catch (const std::exception& e) {
+            refuse(e.what());
+        }
+        return;
+    }
     Json data;
     try {
         data = parse_json_text(bytes);
@@ -191,6 +200,14 @@ void Resources::fill(Entry& entry, ResourceKind kind, const std::string& name,
             if (!read_material_json(data, *m, error)) return refuse(error);
             m->name = name;
             m->asset_kind = AssetKind::material;
+            // A texture of the resource folders wins over a built-in or content texture name.
+            if (!m->texture.empty()) {
+                if (std::optional<fs::path> image =
+                        locate(ResourceKind::texture, "Textures/" + m->texture)) {
+                    m->texture_file = *image;
+                    m->texture.clear();
+                }
+            }
             entry.material = std::move(m);
             return;
         }

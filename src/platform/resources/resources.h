@@ -96,6 +96,7 @@ private:
         std::unique_ptr<TextFile> text;
         std::unique_ptr<AudioClip> audio;
         std::unique_ptr<PhysicMaterial> physic;
+        std::vector<std::unique_ptr<Material>> model_materials;  // a model's, for its renderers
     };
     Entry& load(ResourceKind kind, std::string_view name);
     void fill(Entry& entry, ResourceKind kind, const std::string& name,
