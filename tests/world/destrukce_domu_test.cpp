@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -448,6 +449,22 @@ TEST_F(BuildingTest, FrozenTimeHoldsACollapseStillAndSpawnsNoBursts) {
     seconds(2);
     EXPECT_FALSE(house);
     EXPECT_EQ(score(), 400);
+}
+
+// A building drawn as one imported model on its root: its box is the model's own, scaled.
+TEST_F(BuildingTest, AModelOnTheRootGivesItsOwnBoxScaled) {
+    Entity* o = world->create_object("Barn");
+    o->set_position({2, 0, 2});
+    o->set_local_scale({2, 2, 2});
+    auto model = std::make_shared<ModelMesh>();
+    model->bounds = {{0, 1.5f, 0}, {2, 1.5f, 3}};  // 4 x 3 x 6, its foot on the origin
+    o->add_component<MeshRenderer>()->model_mesh = model;
+    auto* d = o->add_component<Destrukce_domu>();
+    frames(1);
+    EXPECT_NEAR(d->bounds.size().x, 8, 1e-4f);
+    EXPECT_NEAR(d->bounds.size().z, 12, 1e-4f);
+    EXPECT_NEAR(d->bounds.min.y, 0, 1e-4f);
+    EXPECT_NEAR(d->height, 6, 1e-4f);
 }
 
 // A world whose resource folders hold no effect templates.
