@@ -10,7 +10,7 @@ export DEBIAN_FRONTEND=noninteractive
 PACKAGES=(
     build-essential cmake pkg-config
     libbullet-dev librecast-dev libsdl2-dev libepoxy-dev libstb-dev nlohmann-json3-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libtinygltf-dev
     fonts-dejavu-core libgl1-mesa-dri libegl-mesa0 xvfb xauth
 )
 # The fuzz preset builds with clang and its libFuzzer runtime.

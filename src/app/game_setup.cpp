@@ -12,6 +12,7 @@
 #include "platform/nav/install.h"
 #include "platform/physics/install.h"
 #include "platform/render/install.h"
+#include "platform/resources/install.h"
 #include "platform/ui/install.h"
 #include "player/content_tables.h"
 #include "player/messages.h"
@@ -43,7 +44,7 @@ std::filesystem::path default_content_dir() {
 std::vector<std::function<void(engine::World&)>> game_services() {
     return {engine::physics::install, engine::nav::install,   engine::ui::install,
             engine::render::install,  engine::audio::install, engine::anim::install,
-            engine::kit::install,     engine::ai::install};
+            engine::kit::install,     engine::ai::install,    engine::resources::install};
 }
 
 std::unique_ptr<engine::World> make_world(engine::WorldOptions options) {

@@ -29,3 +29,11 @@ inline constexpr std::string_view free_look_x = "HorizontalFreeLook";
 inline constexpr std::string_view free_look_y = "VerticalFreeLook";
 
 }  // namespace game::touch
+
+namespace game::key {
+
+inline constexpr std::string_view escape = "Escape";
+inline constexpr std::string_view screenshot = "F";
+inline constexpr std::string_view space = "space";
+
+}  // namespace game::key

@@ -1,10 +1,11 @@
 // The destructible vehicle.
 #include "world/exploze_auta.h"
 
-#include "platform/physics/physics.h"
 #include "platform/core/world.h"
+#include "platform/physics/physics.h"
 #include "player/messages.h"
 #include "player/tags.h"
+#include "world/whole_damage.h"
 
 namespace world {
 
@@ -17,7 +18,7 @@ void explozeAuta::describe(engine::ClassBuilder<explozeAuta>& b) {
         .field("zvuky", &explozeAuta::zvuky)
         .field("Vybuch", &explozeAuta::Vybuch)
         .own("audio", &explozeAuta::audio)
-        .handler(game::message::damage, &explozeAuta::Damage)
+        .handler(game::message::damage, &explozeAuta::receive_damage)
         .handler("Kill", &explozeAuta::Kill);
 }
 
@@ -29,6 +30,8 @@ void explozeAuta::start() {
 void explozeAuta::on_trigger_enter(engine::Collider& other) {
     if (other.entity().has_tag(game::tag::player)) set_kinematic(false);
 }
+
+void explozeAuta::receive_damage(float amount) { Damage(whole_damage(amount)); }
 
 void explozeAuta::Damage(int damage) {
     // Held to the int range: a dead vehicle hit again must not wrap back to life.

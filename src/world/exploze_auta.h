@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/core/class_info.h"
 #include "platform/audio/audio_source.h"
+#include "platform/core/class_info.h"
 
 namespace world {
 
@@ -25,12 +25,13 @@ public:
 
     void start() override;
     void on_trigger_enter(engine::Collider& other) override;
-    // Receives the shared "Damage"; the float amount arrives truncated toward zero and held to
-    // the int range.
+    // A hit of a whole-number damage, all of it off the life.
     void Damage(int damage);
     void Kill();
 
 private:
+    // The shared "Damage": the float amount as a whole number (world::whole_damage).
+    void receive_damage(float amount);
     void play_one_of(const std::vector<const engine::AudioClip*>& clips);
     void set_kinematic(bool kinematic);
 };

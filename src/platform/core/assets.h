@@ -2,6 +2,7 @@
 // Scene files refer to them by name; they live as long as the world.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,10 +36,17 @@ struct Font : Asset {
     std::string file;
 };
 
+// Named material properties the renderer reads: the glow added to the lit colour, and the
+// texture's scroll speed in texture widths per second.
+inline constexpr const char* emission_color_property = "_EmissionColor";
+inline constexpr const char* panning_property = "_panning";
+
 struct Material : Asset {
     static constexpr AssetKind kind = AssetKind::material;
     Color color;
     std::string texture;  // a texture name for the renderer; empty for none
+    // An image file found for the material (resource materials); drawn instead of `texture`.
+    std::filesystem::path texture_file;
     std::map<std::string, float> floats;
     std::map<std::string, Color> colors;
 };

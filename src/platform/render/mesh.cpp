@@ -1,6 +1,7 @@
 // Vertex data of the primitive meshes, built once per renderer.
 #include "platform/render/mesh.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
@@ -151,6 +152,20 @@ void FieldCodec<Primitive>::read(const Json& j, Primitive& out, FieldReader&) {
                          "\" (box, sphere, capsule, cylinder, plane or quad)");
     }
     out = *p;
+}
+
+CullBox mesh_bounds(const MeshData& data) {
+    if (data.vertices.empty()) return {};
+    Vec3 lo{data.vertices[0].position[0], data.vertices[0].position[1],
+            data.vertices[0].position[2]};
+    Vec3 hi = lo;
+    for (const Vertex& v : data.vertices) {
+        lo = {std::min(lo.x, v.position[0]), std::min(lo.y, v.position[1]),
+              std::min(lo.z, v.position[2])};
+        hi = {std::max(hi.x, v.position[0]), std::max(hi.y, v.position[1]),
+              std::max(hi.z, v.position[2])};
+    }
+    return {(lo + hi) * 0.5f, (hi - lo) * 0.5f};
 }
 
 }  // namespace engine

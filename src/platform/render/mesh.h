@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,12 +42,41 @@ struct CullBox {
 
 CullBox primitive_bounds(Primitive p);
 
+// A mesh read from a model file: its triangles and the box around them, shared by every
+// renderer that draws it.
+struct ModelMesh {
+    MeshData data;
+    CullBox bounds;
+};
+
+// The box around the vertices (empty at the origin for none).
+CullBox mesh_bounds(const MeshData& data);
+
 template <>
 struct FieldCodec<Primitive> {
     static std::string type_name() { return "mesh name"; }
     static void read(const Json& j, Primitive& out, FieldReader&);
     static Json write(const Primitive& p) { return primitive_name(p); }
     static void copy(const Primitive& from, Primitive& to, const CopyMap&) { to = from; }
+};
+
+// Imported meshes come from model files, never from scene data: a scene value is refused; a copy
+// of the object shares the mesh.
+template <>
+struct FieldCodec<std::shared_ptr<const ModelMesh>> {
+    static std::string type_name() { return "imported mesh"; }
+    static void read(const Json&, std::shared_ptr<const ModelMesh>&, FieldReader&) {
+        throw FieldError("an imported mesh comes from a model file, not from scene data");
+    }
+    static Json write(const std::shared_ptr<const ModelMesh>& m) {
+        if (!m) return nullptr;
+        return Json{{"vertices", m->data.vertices.size()},
+                    {"triangles", m->data.indices.size() / 3}};
+    }
+    static void copy(const std::shared_ptr<const ModelMesh>& from,
+                     std::shared_ptr<const ModelMesh>& to, const CopyMap&) {
+        to = from;
+    }
 };
 
 }  // namespace engine

@@ -10,34 +10,51 @@ namespace engine {
 
 void MeshRenderer::describe(ClassBuilder<MeshRenderer>& b) {
     b.field("mesh", &MeshRenderer::mesh)
-        .field("material", &MeshRenderer::material)
+        .field("material", &MeshRenderer::shared_material_)
         .field("color", &MeshRenderer::color)
+        .field("model_mesh", &MeshRenderer::model_mesh)
         .own("visible", &MeshRenderer::visible_);
 }
 
+void MeshRenderer::set_shared_material(const Material* material) {
+    shared_material_ = material;
+    own_material_.reset();
+}
+
+Material& MeshRenderer::material() {
+    if (!own_material_) {
+        own_material_ = shared_material_ ? std::make_unique<Material>(*shared_material_)
+                                         : std::make_unique<Material>();
+        // The copy is this renderer's, as engines name instances of a shared material.
+        own_material_->name =
+            (shared_material_ ? shared_material_->name : std::string("Default")) + " (Instance)";
+        own_material_->asset_kind = AssetKind::material;
+    }
+    return *own_material_;
+}
+
 float MeshRenderer::get_float(const std::string& name, float fallback) const {
-    if (auto it = floats_.find(name); it != floats_.end()) return it->second;
-    if (material) {
-        if (auto it = material->floats.find(name); it != material->floats.end()) return it->second;
+    if (const Material* m = current_material()) {
+        if (auto it = m->floats.find(name); it != m->floats.end()) return it->second;
     }
     return fallback;
 }
 
 Color MeshRenderer::get_color(const std::string& name, Color fallback) const {
-    if (auto it = colors_.find(name); it != colors_.end()) return it->second;
-    if (material) {
-        if (auto it = material->colors.find(name); it != material->colors.end()) return it->second;
+    if (const Material* m = current_material()) {
+        if (auto it = m->colors.find(name); it != m->colors.end()) return it->second;
     }
     return fallback;
 }
 
 Color MeshRenderer::base_color() const {
-    Color m = material ? material->color : Color{};
+    const Material* current = current_material();
+    Color m = current ? current->color : Color{};
     return {m.r * color.r, m.g * color.g, m.b * color.b, m.a * color.a};
 }
 
 CullBox MeshRenderer::world_bounds() const {
-    CullBox local = primitive_bounds(mesh);
+    CullBox local = model_mesh ? model_mesh->bounds : primitive_bounds(mesh);
     const Entity& o = entity();
     Vec3 s = o.world_scale();
     Quat r = o.rotation();
@@ -51,9 +68,10 @@ CullBox MeshRenderer::world_bounds() const {
 }
 
 const CullBox& MeshRenderer::cached_world_bounds() const {
-    if (!bounds_valid_ || bounds_mesh_ != mesh) {
+    if (!bounds_valid_ || bounds_mesh_ != mesh || bounds_model_ != model_mesh.get()) {
         bounds_ = world_bounds();
         bounds_mesh_ = mesh;
+        bounds_model_ = model_mesh.get();
         bounds_valid_ = true;
     }
     return bounds_;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "platform/core/object.h"
@@ -16,16 +17,29 @@ public:
     static void describe(ClassBuilder<MeshRenderer>& b);
 
     Primitive mesh = Primitive::box;
-    const Material* material = nullptr;
+    // An imported mesh drawn instead of `mesh` when set; shared by every copy of its template.
+    std::shared_ptr<const ModelMesh> model_mesh;
     Color color{1, 1, 1, 1};  // multiplies the material's colour
+
+    // The material asset the scene gave ("material"), shared with every renderer that uses it.
+    const Material* shared_material() const { return shared_material_; }
+    // Sets the asset and drops this renderer's own copy, if it had one.
+    void set_shared_material(const Material* material);
+    // This renderer's own copy of its material, made from the asset on first use (a plain white
+    // material when there is none); writing to it changes this renderer only.
+    Material& material();
+    // What is drawn: the own copy once there is one, else the asset (may be null).
+    const Material* current_material() const {
+        return own_material_ ? own_material_.get() : shared_material_;
+    }
 
     // Inside the view of an enabled camera at the last presentation step.
     bool is_visible() const { return visible_; }
     void set_visible(bool visible) { visible_ = visible; }
 
-    // Named shader properties: this renderer's own values first, then the material's.
-    void set_float(const std::string& name, float value) { floats_[name] = value; }
-    void set_color(const std::string& name, Color value) { colors_[name] = value; }
+    // Named shader properties of the drawn material; setting one writes the own copy.
+    void set_float(const std::string& name, float value) { material().floats[name] = value; }
+    void set_color(const std::string& name, Color value) { material().colors[name] = value; }
     float get_float(const std::string& name, float fallback = 0) const;
     Color get_color(const std::string& name, Color fallback = {0, 0, 0, 0}) const;
     // Material colour times the renderer's colour.
@@ -45,9 +59,10 @@ private:
     bool visible_ = false;
     mutable CullBox bounds_;
     mutable Primitive bounds_mesh_ = Primitive::box;
+    mutable const ModelMesh* bounds_model_ = nullptr;
     mutable bool bounds_valid_ = false;
-    std::map<std::string, float> floats_;
-    std::map<std::string, Color> colors_;
+    const Material* shared_material_ = nullptr;
+    std::unique_ptr<Material> own_material_;
 };
 
 }  // namespace engine

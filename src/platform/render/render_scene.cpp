@@ -131,11 +131,14 @@ void RenderScene::update(World& world) {
             const Entity& o = r->entity();
             DrawItem item;
             item.mesh = r->mesh;
+            item.model_mesh = r->model_mesh;
             item.model = Mat4::trs(o.position(), o.rotation(), o.world_scale());
             item.color = r->base_color();
-            item.emission = r->get_color("_EmissionColor");
-            item.panning = r->get_float("_panning");
-            if (r->material && !r->material->texture.empty()) item.texture = &r->material->texture;
+            item.emission = r->get_color(emission_color_property);
+            item.panning = r->get_float(panning_property);
+            const Material* m = r->current_material();
+            if (m && !m->texture.empty()) item.texture = &m->texture;
+            if (m && !m->texture_file.empty()) item.texture_file = &m->texture_file;
             frame_.views[i].items.push_back(item);
         }
         r->set_visible(visible);

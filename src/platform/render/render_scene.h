@@ -4,12 +4,14 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/core/world.h"
 #include "platform/render/mat4.h"
 #include "platform/render/mesh.h"
-#include "platform/core/world.h"
 
 namespace engine {
 
@@ -19,11 +21,14 @@ class ParticleEmitter;
 
 struct DrawItem {
     Primitive mesh = Primitive::box;
+    std::shared_ptr<const ModelMesh> model_mesh;  // drawn instead of `mesh` when set
     Mat4 model;
     Color color;
     Color emission{0, 0, 0, 0};
     float panning = 0;                     // texture scroll speed, texture widths per second
     const std::string* texture = nullptr;  // the material's texture name, if any
+    // The material's image file (resource materials), drawn instead of `texture` when set.
+    const std::filesystem::path* texture_file = nullptr;
 };
 
 struct ParticleQuad {

@@ -117,11 +117,8 @@ bool Renderer::init(bool gles, std::string& error) {
 }
 
 Renderer::~Renderer() {
-    for (auto& m : meshes_) {
-        glDeleteVertexArrays(1, &m.vao);
-        glDeleteBuffers(1, &m.vbo);
-        glDeleteBuffers(1, &m.ebo);
-    }
+    for (auto& m : meshes_) delete_buffers(m);
+    for (auto& [key, m] : model_meshes_) delete_buffers(m.buffers);
     glDeleteVertexArrays(1, &particle_vao_);
     glDeleteBuffers(1, &particle_vbo_);
     glDeleteVertexArrays(1, &ui_vao_);
@@ -140,9 +137,13 @@ Renderer::~Renderer() {
 }
 
 void Renderer::upload_meshes() {
-    for (int p = 0; p < primitive_count; ++p) {
-        MeshData data = build_primitive(static_cast<Primitive>(p));
-        MeshBuffers& m = meshes_[p];
+    for (int p = 0; p < primitive_count; ++p)
+        meshes_[p] = upload_mesh(build_primitive(static_cast<Primitive>(p)));
+}
+
+Renderer::MeshBuffers Renderer::upload_mesh(const MeshData& data) {
+    MeshBuffers m;
+    {
         glGenVertexArrays(1, &m.vao);
         glGenBuffers(1, &m.vbo);
         glGenBuffers(1, &m.ebo);
@@ -167,6 +168,50 @@ void Renderer::upload_meshes() {
         m.index_count = static_cast<int>(data.indices.size());
     }
     glBindVertexArray(0);
+    return m;
+}
+
+// Imported meshes go to the GPU the first time they are drawn; buffers of meshes no renderer
+// holds any more are freed as new ones come.
+const Renderer::MeshBuffers& Renderer::model_buffers(const std::shared_ptr<const ModelMesh>& mesh) {
+    auto it = model_meshes_.find(mesh.get());
+    if (it != model_meshes_.end() && !it->second.mesh.expired()) return it->second.buffers;
+    for (auto i = model_meshes_.begin(); i != model_meshes_.end();) {
+        if (i->second.mesh.expired()) {
+            delete_buffers(i->second.buffers);
+            i = model_meshes_.erase(i);
+        } else {
+            ++i;
+        }
+    }
+    ModelBuffers& slot = model_meshes_[mesh.get()];
+    slot.mesh = mesh;
+    slot.buffers = upload_mesh(mesh->data);
+    return slot.buffers;
+}
+
+void Renderer::delete_buffers(MeshBuffers& m) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ebo);
+    m = {};
+}
+
+// A material's own image file, read once; a missing one is reported once and drawn plain.
+unsigned Renderer::texture_file(const std::filesystem::path& file) {
+    std::string key = "file:" + file.string();
+    if (auto it = textures_.find(key); it != textures_.end()) return it->second;
+    unsigned t = 0;
+    int w = 0, h = 0, n = 0;
+    if (stbi_uc* data = stbi_load(file.string().c_str(), &w, &h, &n, 4)) {
+        std::vector<uint8_t> px(data, data + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+        stbi_image_free(data);
+        t = make_texture(w, h, px, true);
+    } else {
+        log_->warning("texture " + file.string() + ": cannot be read");
+    }
+    textures_[key] = t;
+    return t;
 }
 
 unsigned Renderer::make_texture(int width, int height, const std::vector<uint8_t>& rgba,
@@ -344,8 +389,11 @@ void Renderer::draw_items(const CameraView& view, bool transparent, float time) 
                   [&](auto* a, auto* b) { return depth(a) > depth(b); });
     }
     for (const DrawItem* item : items) {
-        const MeshBuffers& m = meshes_[static_cast<int>(item->mesh)];
-        unsigned tex = item->texture ? texture_named(*item->texture, "textures") : 0;
+        const MeshBuffers& m = item->model_mesh ? model_buffers(item->model_mesh)
+                                                : meshes_[static_cast<int>(item->mesh)];
+        unsigned tex = item->texture_file ? texture_file(*item->texture_file)
+                       : item->texture    ? texture_named(*item->texture, "textures")
+                                          : 0;
         glBindTexture(GL_TEXTURE_2D, tex ? tex : white_);
         glUniformMatrix4fv(p.at("u_model"), 1, GL_FALSE, item->model.m.data());
         auto n = normal_matrix(item->model);

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/font.h"
 #include "platform/render/quality.h"
 #include "platform/render/render_scene.h"
 #include "platform/ui/draw_list.h"
+#include "platform/ui/font.h"
 
 namespace engine {
 
@@ -51,6 +51,10 @@ private:
     Renderer(std::filesystem::path content_dir, std::filesystem::path default_font, Log& log);
     bool init(bool gles, std::string& error);
     void upload_meshes();
+    MeshBuffers upload_mesh(const MeshData& data);
+    const MeshBuffers& model_buffers(const std::shared_ptr<const ModelMesh>& mesh);
+    void delete_buffers(MeshBuffers& m);
+    unsigned texture_file(const std::filesystem::path& file);
     unsigned make_texture(int width, int height, const std::vector<uint8_t>& rgba, bool repeat);
     unsigned texture_named(const std::string& name, const char* folder);
     unsigned ui_texture(const UiTexture& t);
@@ -66,6 +70,11 @@ private:
     FontLibrary fonts_;
     Program mesh_program_, particle_program_, ui_program_;
     MeshBuffers meshes_[primitive_count];
+    struct ModelBuffers {
+        std::weak_ptr<const ModelMesh> mesh;
+        MeshBuffers buffers;
+    };
+    std::map<const ModelMesh*, ModelBuffers> model_meshes_;
     unsigned particle_vao_ = 0, particle_vbo_ = 0;
     unsigned ui_vao_ = 0, ui_vbo_ = 0;
     unsigned white_ = 0, circle_ = 0, ring_ = 0;
