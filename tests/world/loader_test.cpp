@@ -194,6 +194,11 @@ TEST_F(LoaderTest, NamesCannotLeaveTheirFolder) {
         EXPECT_EQ(Loader::LoadTextFile(*w, name), nullptr);
         EXPECT_TRUE(std::holds_alternative<std::monostate>(Loader::LoadObject(*w, name)));
     }
+    // Each refused name is reported once, however often it is asked for.
+    size_t warnings = w->log().count(engine::LogLevel::warning);
+    EXPECT_EQ(Loader::LoadTextFile(*w, "../secret"), nullptr);
+    EXPECT_EQ(w->log().count(engine::LogLevel::warning), warnings);
+    EXPECT_TRUE(w->log().contains("bad resource name \"../secret\""));
     EXPECT_TRUE(engine::valid_resource_path("Data/notes"));
     EXPECT_TRUE(engine::valid_resource_path("Effects/Explosion Default_1.v2"));
     EXPECT_NE(Loader::LoadTextFile(*w, "Data/notes"), nullptr);

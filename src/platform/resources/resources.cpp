@@ -126,7 +126,7 @@ std::optional<fs::path> Resources::inside_folder(const fs::path& folder, const f
 std::optional<fs::path> Resources::locate(ResourceKind kind, std::string_view name) {
     std::string n(name);
     if (!valid_resource_path(name)) {
-        warn_once("bad:" + n, "bad resource name \"" + dump_json_safely(Json(n)) + "\"");
+        warn_once("bad:" + n, "bad resource name " + dump_json_safely(Json(n)));
         return std::nullopt;
     }
     for (const fs::path& folder : folders()) {
@@ -143,6 +143,12 @@ std::optional<fs::path> Resources::locate(ResourceKind kind, std::string_view na
 }
 
 Resources::Entry& Resources::load(ResourceKind kind, std::string_view name) {
+    // A refused name is not kept: only names that can be files take a place in the cache.
+    if (!valid_resource_path(name)) {
+        locate(kind, name);
+        refused_ = {};
+        return refused_;
+    }
     Entry& entry = entries_[{kind, std::string(name)}];
     if (entry.tried) return entry;
     entry.tried = true;

@@ -108,6 +108,7 @@ private:
 
     World& world_;
     std::map<std::pair<ResourceKind, std::string>, Entry> entries_;
+    Entry refused_;
     std::map<std::string, bool> warned_;
     int files_read_ = 0;
 };
