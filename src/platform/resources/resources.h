@@ -20,7 +20,7 @@ namespace engine {
 // What a resource file holds, fixed by its extension and, for .json files, by the top folder:
 // Prefabs/*.json object templates, Materials/*.json materials, Audio/*.json sound recipes,
 // PhysicMaterials/*.json friction and bounce settings, other .json files text; *.gltf and *.glb
-// models (object templates); *.png textures; *.txt, *.csv, *.md and *.bytes text.
+// models (object templates); *.png textures; *.wav sounds; *.txt, *.csv, *.md and *.bytes text.
 enum class ResourceKind { prefab, material, texture, text, audio, physic_material };
 
 const char* resource_kind_name(ResourceKind kind);
