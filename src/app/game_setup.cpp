@@ -17,6 +17,7 @@
 #include "player/content_tables.h"
 #include "player/messages.h"
 #include "player/player_classes.h"
+#include "player/weapon_holder.h"
 #include "weapons/weapon_classes.h"
 #include "world/world_classes.h"
 
@@ -57,6 +58,8 @@ std::unique_ptr<engine::World> make_world(engine::WorldOptions options) {
     if (options.services.empty()) options.services = game_services();
     // The game's content tables (missions, ammunition gains), read once for the world.
     options.services.push_back(player::install_content_tables);
+    // The kit's weapons report to the player through the game's weapon holder.
+    options.services.push_back(player::install_weapon_host);
     // The game's states and triggers join the AI package's registry.
     options.services.push_back(enemies::install_ai_classes);
     // Classes must be known before the world reads any content: the services' first, then the

@@ -7,6 +7,7 @@
 #include "player/player_controller.h"
 #include "player/player_rotate.h"
 #include "player/throw_grenade.h"
+#include "player/weapon_cycler.h"
 #include "player/weapon_root.h"
 #include "player/weapon_selector.h"
 
@@ -15,6 +16,7 @@ namespace player {
 void register_player_classes(engine::ClassRegistry& registry) {
     registry.add<playercontroller>("playercontroller");
     registry.add<weaponselector>("weaponselector");
+    registry.add<WeaponCycler>("WeaponCycler");
     registry.add<playerrotate>("playerrotate");
     registry.add<camerarotate>("camerarotate");
     registry.add<WeaponRoot>("WeaponRoot");

@@ -5,6 +5,10 @@
 
 #include "platform/core/object.h"
 
+namespace engine {
+class World;
+}
+
 namespace player {
 
 class playercontroller;
@@ -28,5 +32,8 @@ private:
     playercontroller* controller_ = nullptr;
     weaponselector* selector_ = nullptr;
 };
+
+// Lets the kit's weapons (the flame thrower) meet the player through a WeaponHolder as well.
+void install_weapon_host(engine::World& world);
 
 }  // namespace player

@@ -135,6 +135,17 @@ void genericShooter::onstart() {
 
 void genericShooter::doRetract() { play_clip(hideAnim); }
 
+// A switch asked for during the emptying shot puts the weapon away half a second later; a reload
+// that began once the hide clip had ended is cut off there, with its routine. Its lock must not
+// outlive it, or switching and climbing would stay locked for good and the weapon would refuse
+// every later reload. The rounds it moved stay moved.
+void genericShooter::on_disable() {
+    if (!isreloading || entity().destroy_pending()) return;
+    isreloading = false;
+    canaim = true;
+    holder(player).lock_for_reload(false);
+}
+
 void genericShooter::aim1() {
     if (entity().active_in_tree()) aijm = !aijm;
 }
@@ -186,6 +197,9 @@ void genericShooter::aim_or_hip(float dt) {
 
 void genericShooter::empty_or_reload() {
     if (ammo > 0) {
+        // A reserve refilled while the trigger was held clicking would otherwise leave reloads
+        // refused for good.
+        canreload = true;
         reload();
         return;
     }
@@ -201,7 +215,8 @@ void genericShooter::empty_or_reload() {
 // ---- shooting and reloading ---------------------------------------------------------------
 
 void genericShooter::fire() {
-    if (!usable() || !entity().active_in_tree() || animation_playing()) return;
+    // Without a round there is no shot, so the count never goes below zero.
+    if (!usable() || !entity().active_in_tree() || animation_playing() || currentammo <= 0) return;
     kick(-0.05f, -0.01f);
     if (recoilCamera) recoilCamera->send_message(game::message::recoil, recoil);
     start_routine(flashthemuzzle());

@@ -69,6 +69,7 @@ public:
 
     void start() override;
     void update() override;
+    void on_disable() override;
 
     void onstart();
     void doNormal() { onstart(); }

@@ -66,7 +66,7 @@ TEST(ProductStartTest, APlayersOwnValuesAreKept) {
     world->load_scene_now("test_range");
     world->step();
     EXPECT_EQ(world->listener_volume(), 0.25f);
-    EXPECT_EQ(carried(*world)[0], weapon_root + "arms@smg2");
+    EXPECT_EQ(carried(*world)[0], weapon_root + "arms@pistol2");
     world->load_scene_now("vitals_fixture");
     world->step();
     EXPECT_EQ(world->touch().sensitivity("HorizontalFreeLook"), 40.0f);

@@ -4,8 +4,8 @@
 
 namespace {
 
-using weapon_test::Rig;
 using engine::Entity;
+using weapon_test::Rig;
 
 TEST(GenericShooterTest, AReloadWithAShortReserveTakesWhatIsLeft) {
     Rig rig;
@@ -185,6 +185,46 @@ TEST(GenericShooterSetupTest, AMissingReferenceIsReportedOnceAndTheWeaponStaysUn
         EXPECT_TRUE(rig.world->log().contains("\"" + std::string(c.field) + "\"")) << c.field;
         EXPECT_TRUE(rig.world->log().contains("arms@pistol")) << c.field;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GenericShooterTest, AReserveRefilledWhileTheTriggerClicksReloadsAndNeverShootsEmpty) {
+    Rig rig;
+    rig.gun->currentammo = 0;
+    rig.gun->ammo = 0;
+    rig.settle();
+    rig.world->touch().hold("Shoot");
+    rig.world->step_frames(3);
+    EXPECT_FALSE(rig.gun->canreload);
+    rig.gun->ammo = 30;  // an ammunition box while the trigger is held
+    rig.world->step_frames(2);
+    EXPECT_EQ(rig.gun->currentammo, 20);
+    EXPECT_EQ(rig.gun->ammo, 10);
+    for (int i = 0; i < 400; ++i) {
+        rig.world->step();
+        ASSERT_GE(rig.gun->currentammo, 0) << "frame " << i;
+    }
+}
+
+TEST(GenericShooterTest, AReloadCutOffByAPutAwayLeavesNothingLocked) {
+    Rig rig;
+    rig.settle();
+    rig.gun->currentammo = 0;
+    rig.world->step();
+    ASSERT_TRUE(rig.gun->isreloading);
+    rig.gun->entity().set_active(false);
+    EXPECT_FALSE(rig.gun->isreloading);
+    EXPECT_TRUE(rig.selector->canswitch);
+    EXPECT_TRUE(rig.pc->canclimb);
+    rig.gun->entity().set_active(true);
+    rig.gun->entity().send_down("doNormal");
+    rig.world->step_frames(30);
+    rig.world->input().hold_button("Jump");
+    rig.world->step();
+    EXPECT_EQ(rig.gun->currentammo, 19);  // drawn again, it shoots
 }
 
 }  // namespace

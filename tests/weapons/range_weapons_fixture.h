@@ -11,10 +11,10 @@
 #include "app/game_setup.h"
 #include "enemies/player_stats.h"
 #include "platform/anim/animation.h"
+#include "platform/core/world.h"
 #include "platform/kit/hitscan_firer.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
-#include "platform/core/world.h"
 #include "player/player_controller.h"
 #include "player/weapon_selector.h"
 #include "weapons/generic_shooter.h"
@@ -28,10 +28,18 @@ constexpr float frame_time = 0.02f;
 constexpr const char* player_path = "Level/Player Root/Player";
 constexpr const char* holder_path = "Level/Player Root/Player/Camera/Weapon Root";
 
-// The firearms in the order of their weapon indices.
-inline const char* const firearm_names[9] = {"arms@pistol", "arms@pistol2", "arms@smg",
-                                             "arms@smg2",   "arms@PDR",     "arms@CQ16",
-                                             "arms@AMrifle", "arms@shotgun", "arms@m64C"};
+// The nine reference firearms in the order of their weapon indices, and those indices (the other
+// entries of the list are the other weapon classes).
+inline const char* const firearm_names[9] = {"arms@pistol", "arms@smg",     "arms@pistol2",
+                                             "arms@PDR",    "arms@smg2",    "arms@shotgun",
+                                             "arms@CQ16",   "arms@AMrifle", "arms@m64C"};
+inline constexpr int firearm_indices[9] = {0, 2, 3, 4, 6, 8, 9, 12, 16};
+
+inline int weapon_index(const std::string& name) {
+    for (int i = 0; i < 9; ++i)
+        if (name == firearm_names[i]) return firearm_indices[i];
+    return -1;
+}
 
 struct WeaponRange {
     std::unique_ptr<engine::World> world;
@@ -66,8 +74,12 @@ struct WeaponRange {
     engine::HitscanFirer* firer(const std::string& name) const {
         return gun(name)->rayfirer->find_component<engine::HitscanFirer>();
     }
-    Entity* target(int n) const { return world->find_path("Level/Targets/Target " + std::to_string(n)); }
-    enemies::PlayerStats* stats(int n) const { return target(n)->find_component<enemies::PlayerStats>(); }
+    Entity* target(int n) const {
+        return world->find_path("Level/Targets/Target " + std::to_string(n));
+    }
+    enemies::PlayerStats* stats(int n) const {
+        return target(n)->find_component<enemies::PlayerStats>();
+    }
 
     // Puts the player's feet at a place, turned by `yaw` degrees from +z, and lets a frame pass.
     void place(Vec3 feet, float yaw = 0) {

@@ -15,11 +15,13 @@ using namespace range_weapons;
 
 TEST(RangeWeapons, TheNineFirearmsAreCompleteAndTunedApart) {
     WeaponRange r;
-    ASSERT_EQ(r.selector->Weapons.size(), 9u);
+    ASSERT_EQ(r.selector->Weapons.size(), 23u);
     std::set<std::tuple<float, int, int, float, float>> tunings;
     for (int i = 0; i < 9; ++i) {
         SCOPED_TRACE(firearm_names[i]);
         Entity* w = r.weapon(firearm_names[i]);
+        // Slots 0 to 2 hold the loadout; the rest of the list keeps every weapon at its index.
+        if (firearm_indices[i] > 2) EXPECT_EQ(r.selector->Weapons[firearm_indices[i]].get(), w);
         ASSERT_NE(w, nullptr);
         weapons::genericShooter* g = r.gun(firearm_names[i]);
         ASSERT_NE(g, nullptr);
@@ -83,10 +85,9 @@ TEST(RangeWeapons, TheFirstWeaponOfTheLoadoutIsDrawnAfterTwoSeconds) {
 // each shot comes one shot clip (over its speed) after the last, kicks the model, flashes the
 // muzzle, and every ray that reaches the target takes the weapon's damage off its health.
 TEST(RangeWeapons, HoldingTheTriggerShootsTheTargetAtTheWeaponsPace) {
-    for (int index = 0; index < 9; ++index) {
-        const char* name = firearm_names[index];
+    for (const char* name : firearm_names) {
         SCOPED_TRACE(name);
-        WeaponRange r(index, 2, 4);
+        WeaponRange r(weapon_index(name), 2, 4);
         r.draw_first_slot();
         weapons::genericShooter* g = r.gun(name);
         ASSERT_TRUE(g->entity().active_self());
@@ -137,10 +138,9 @@ TEST(RangeWeapons, HoldingTheTriggerShootsTheTargetAtTheWeaponsPace) {
 // a magazine from the reserve, hides the magazine model for its first half, locks switching and
 // ends one reload clip later, and the weapon fires again.
 TEST(RangeWeapons, AMagazineEmptiesAndReloadsAtTheWeaponsPace) {
-    for (int index : {0, 2, 7}) {
-        const char* name = firearm_names[index];
+    for (const char* name : {"arms@pistol", "arms@smg", "arms@shotgun"}) {
         SCOPED_TRACE(name);
-        WeaponRange r(index, 1, 3);
+        WeaponRange r(weapon_index(name), 1, 3);
         r.draw_first_slot();
         r.place({0, 0, 0}, -90);  // at the west wall
         weapons::genericShooter* g = r.gun(name);

@@ -1,5 +1,5 @@
-// Installs the first-person weapon kit into a world: ladder, head bob, hit-scan firer, grenade
-// and timed removal.
+// Installs the first-person weapon kit into a world: ladder, head bob, hit-scan firer, grenade,
+// timed removal, the melee damage trigger, the projectiles and the flame thrower.
 #pragma once
 
 namespace engine {
