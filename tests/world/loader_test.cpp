@@ -55,6 +55,26 @@ protected:
         ASSERT_TRUE(
             engine::write_png(resources() / relative, 2, 1, std::vector<uint8_t>(8, 200), error));
     }
+    // A 16-bit mono WAV at 22050 Hz of `samples` samples at half level.
+    void wav(const std::string& relative, uint32_t samples) {
+        fs::create_directories((resources() / relative).parent_path());
+        std::ofstream f(resources() / relative, std::ios::binary);
+        auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+        auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+        f.write("RIFF", 4);
+        u32(36 + samples * 2);
+        f.write("WAVEfmt ", 8);
+        u32(16);
+        u16(1);
+        u16(1);
+        u32(22050);
+        u32(44100);
+        u16(2);
+        u16(16);
+        f.write("data", 4);
+        u32(samples * 2);
+        for (uint32_t i = 0; i < samples; ++i) u16(16384);
+    }
     engine::Resources& service() { return *engine::resources_of(*w); }
 
     fs::path dir;
@@ -141,6 +161,16 @@ TEST_F(LoaderTest, EachOperationFindsItsKindUnderItsFolder) {
     EXPECT_FLOAT_EQ(beep->length, 0.25f);
     EXPECT_FALSE(beep->samples.empty());
 
+    // A sound file takes its own length.
+    wav("Audio/Shot.wav", 11025);
+    std::ofstream(resources() / "Audio" / "Broken.wav") << "RIFF and nothing else";
+    const engine::AudioClip* shot = Loader::LoadAudio(*w, "Shot");
+    ASSERT_NE(shot, nullptr);
+    EXPECT_NEAR(shot->length, 0.5f, 1e-3);
+    EXPECT_NEAR(shot->samples[shot->samples.size() / 2], 0.5f, 0.01f);
+    EXPECT_EQ(Loader::LoadAudio(*w, "Broken"), nullptr);
+    EXPECT_TRUE(w->log().contains("Broken"));
+
     const engine::PhysicMaterial* bouncy = Loader::LoadPhysicMaterial(*w, "Bouncy");
     ASSERT_NE(bouncy, nullptr);
     EXPECT_FLOAT_EQ(bouncy->bounciness, 0.8f);
@@ -194,6 +224,11 @@ TEST_F(LoaderTest, NamesCannotLeaveTheirFolder) {
         EXPECT_EQ(Loader::LoadTextFile(*w, name), nullptr);
         EXPECT_TRUE(std::holds_alternative<std::monostate>(Loader::LoadObject(*w, name)));
     }
+    // Each refused name is reported once, however often it is asked for.
+    size_t warnings = w->log().count(engine::LogLevel::warning);
+    EXPECT_EQ(Loader::LoadTextFile(*w, "../secret"), nullptr);
+    EXPECT_EQ(w->log().count(engine::LogLevel::warning), warnings);
+    EXPECT_TRUE(w->log().contains("bad resource name \"../secret\""));
     EXPECT_TRUE(engine::valid_resource_path("Data/notes"));
     EXPECT_TRUE(engine::valid_resource_path("Effects/Explosion Default_1.v2"));
     EXPECT_NE(Loader::LoadTextFile(*w, "Data/notes"), nullptr);

@@ -165,7 +165,10 @@ void fade_edges(AudioClip& clip) {
     }
 }
 
-bool load_wav(const std::filesystem::path& file, AudioClip& clip, std::string& error) {
+// Decodes a WAV file to mono float samples at the clip's rate; `keep_length` holds them to the
+// clip's listed length, otherwise the clip takes the file's own length (up to the longest clip).
+bool load_wav(const std::filesystem::path& file, AudioClip& clip, std::string& error,
+              bool keep_length = true) {
     SDL_AudioSpec spec;
     Uint8* data = nullptr;
     Uint32 bytes = 0;
@@ -193,13 +196,25 @@ bool load_wav(const std::filesystem::path& file, AudioClip& clip, std::string& e
     const auto* f = reinterpret_cast<const float*>(buffer.data());
     std::vector<float> decoded(f, f + static_cast<size_t>(cvt.len_cvt) / sizeof(float));
     // The asset list's length rules, so that timing matches headless runs.
-    size_t wanted = clip.samples.size();
+    size_t longest = static_cast<size_t>(max_clip_seconds * static_cast<float>(clip.sample_rate));
+    if (!keep_length && decoded.size() > longest) {
+        error = file.string() + " is longer than " + number_text(max_clip_seconds) + " s";
+        return false;
+    }
+    size_t wanted = keep_length ? clip.samples.size() : decoded.size();
     decoded.resize(wanted, 0.0f);
+    if (!keep_length)
+        clip.length = static_cast<float>(wanted) / static_cast<float>(clip.sample_rate);
     clip.samples = std::move(decoded);
     return true;
 }
 
 }  // namespace
+
+bool decode_wav_file(const std::filesystem::path& file, AudioClip& clip, std::string& error) {
+    clip.samples.clear();
+    return load_wav(file, clip, error, false);
+}
 
 bool synthesise(const Json& recipe, AudioClip& clip, std::string& error) {
     clip.samples.clear();

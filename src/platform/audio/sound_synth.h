@@ -18,6 +18,10 @@ struct AudioClip;
 // the wrong type or out of range, a clip too long), the clip then left without samples.
 bool synthesise(const Json& recipe, AudioClip& clip, std::string& error);
 
+// Decodes a WAV file into the clip, which takes the file's length (at most a minute); false with
+// a reason.
+bool decode_wav_file(const std::filesystem::path& file, AudioClip& clip, std::string& error);
+
 // Reads the sounds file ({"recipes": {name: recipe}, "clips": {clip: {"recipe" | "layers" |
 // "file", "pitch"}}}) and fills the samples of the listed clips. WAV files are read from the
 // `sounds` folder beside it. Problems are logged with file and clip, and a clip with a problem

@@ -32,7 +32,7 @@ const char* resource_kind_name(ResourceKind kind) {
 namespace {
 
 // Every extension the folders serve, in the order a name is tried.
-constexpr std::array<const char*, 8> extensions = {".json", ".gltf", ".glb", ".png",
+constexpr std::array<const char*, 9> extensions = {".json", ".gltf", ".glb", ".png",  ".wav",
                                                    ".txt",  ".csv",  ".md",  ".bytes"};
 
 bool segment_ok(std::string_view s) { return !s.empty() && valid_resource_name(std::string(s)); }
@@ -43,6 +43,7 @@ std::optional<ResourceKind> resource_kind_of(const fs::path& relative) {
     std::string ext = relative.extension().string();
     if (ext == ".gltf" || ext == ".glb") return ResourceKind::prefab;
     if (ext == ".png") return ResourceKind::texture;
+    if (ext == ".wav") return ResourceKind::audio;
     if (ext == ".txt" || ext == ".csv" || ext == ".md" || ext == ".bytes")
         return ResourceKind::text;
     if (ext != ".json") return std::nullopt;
@@ -126,7 +127,7 @@ std::optional<fs::path> Resources::inside_folder(const fs::path& folder, const f
 std::optional<fs::path> Resources::locate(ResourceKind kind, std::string_view name) {
     std::string n(name);
     if (!valid_resource_path(name)) {
-        warn_once("bad:" + n, "bad resource name \"" + dump_json_safely(Json(n)) + "\"");
+        warn_once("bad:" + n, "bad resource name " + dump_json_safely(Json(n)));
         return std::nullopt;
     }
     for (const fs::path& folder : folders()) {
@@ -143,6 +144,12 @@ std::optional<fs::path> Resources::locate(ResourceKind kind, std::string_view na
 }
 
 Resources::Entry& Resources::load(ResourceKind kind, std::string_view name) {
+    // A refused name is not kept: only names that can be files take a place in the cache.
+    if (!valid_resource_path(name)) {
+        locate(kind, name);
+        refused_ = {};
+        return refused_;
+    }
     Entry& entry = entries_[{kind, std::string(name)}];
     if (entry.tried) return entry;
     entry.tried = true;
@@ -171,6 +178,13 @@ void Resources::fill(Entry& entry, ResourceKind kind, const std::string& name,
                                    static_cast<int>(bytes.size()), &w, &h, &channels))
             return refuse("not a readable image");
         entry.texture = std::make_unique<Texture>(Texture{name, file, w, h});
+        return;
+    }
+    if (kind == ResourceKind::audio && file.extension() == ".wav") {
+        auto clip = std::make_unique<AudioClip>();
+        clip->name = name;
+        if (!decode_wav_file(file, *clip, error)) return refuse(error);
+        entry.audio = std::move(clip);
         return;
     }
     if (kind == ResourceKind::prefab && file.extension() != ".json") {

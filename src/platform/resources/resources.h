@@ -20,7 +20,7 @@ namespace engine {
 // What a resource file holds, fixed by its extension and, for .json files, by the top folder:
 // Prefabs/*.json object templates, Materials/*.json materials, Audio/*.json sound recipes,
 // PhysicMaterials/*.json friction and bounce settings, other .json files text; *.gltf and *.glb
-// models (object templates); *.png textures; *.txt, *.csv, *.md and *.bytes text.
+// models (object templates); *.png textures; *.wav sounds; *.txt, *.csv, *.md and *.bytes text.
 enum class ResourceKind { prefab, material, texture, text, audio, physic_material };
 
 const char* resource_kind_name(ResourceKind kind);
@@ -108,6 +108,7 @@ private:
 
     World& world_;
     std::map<std::pair<ResourceKind, std::string>, Entry> entries_;
+    Entry refused_;
     std::map<std::string, bool> warned_;
     int files_read_ = 0;
 };
