@@ -42,6 +42,8 @@ inline bool finite(Quat q) {
 // volume (and how far its centre's offset) once scaled: past these, contacts, inertia and
 // bounding boxes no longer hold in single precision, and what is out there leaves the simulation.
 constexpr float farthest = 1e5f;
+// The farthest a body may travel in one step.
+constexpr float max_step_travel = farthest / 10;
 constexpr float widest = 1e5f;
 constexpr float thinnest = 1e-4f;
 // Every component a number no further than `limit` from 0.

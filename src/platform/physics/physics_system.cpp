@@ -748,12 +748,18 @@ void PhysicsImpl::check_motion(BodyRecord& b, float dt) {
                   (body.getTotalForce() * body.getInvMass() + body.getGravity()) * dt;
     btVector3 w =
         body.getAngularVelocity() + body.getInvInertiaTensorWorld() * body.getTotalTorque() * dt;
-    if (usable(v) && spin_usable(body, w)) return;
+    // A speed that crosses a tenth of the world in one step is no motion Bullet can follow: its
+    // sweeps and bounding boxes overflow (Bullet then drops the body for good) long before the
+    // body is found out of reach.
+    auto followable = [dt](const btVector3& velocity) {
+        return usable(velocity) && velocity.length() * dt <= max_step_travel;
+    };
+    if (followable(v) && spin_usable(body, w)) return;
     world.log().error(
         "Rigidbody on \"" + b.rigidbody->entity().path() +
         "\": the forces or velocities given to it are too large to simulate; dropped");
     body.clearForces();
-    if (!usable(body.getLinearVelocity())) body.setLinearVelocity(btVector3(0, 0, 0));
+    if (!followable(body.getLinearVelocity())) body.setLinearVelocity(btVector3(0, 0, 0));
     if (!spin_usable(body, body.getAngularVelocity())) body.setAngularVelocity(btVector3(0, 0, 0));
 }
 
@@ -784,12 +790,14 @@ void PhysicsSystem::fixed_step(World& world) {
         BodyRecord& b = *rec;
         I.sync_settings(b);
         if (b.body && b.in_world) {
+            bool pushed = b.pending;
             if (b.pending) {
                 b.pending = false;
                 I.apply_pending(b);
             }
-            // Asleep and pushed by nothing, it moves by nothing in this step.
-            if (!b.kinematic && !b.refused && b.body->isActive()) I.check_motion(b, dt);
+            // Asleep and pushed by nothing, it moves by nothing in this step. What a script gave
+            // it is looked at now even so, or it would wait in the body for whenever it wakes.
+            if (!b.kinematic && !b.refused && (pushed || b.body->isActive())) I.check_motion(b, dt);
             b.velocity_before = b.body->getLinearVelocity();
         } else if (b.lost && b.pending) {
             // Out of the simulation, it takes no push meant for this step.

@@ -309,6 +309,16 @@ TEST(PhysicsInvalidAtRunTime, BadNumbersGivenToABodyPoisonNothing) {
          [](Range&, Rigidbody& b) {
              b.set_velocity({0, 0, -3e38f});
          }},
+        // Squarable, but Bullet would give up on a body this fast: the speed waited in it until
+        // a rebuild woke it with not-a-number motion.
+        {"a velocity too fast to follow, then a shape edit", 1,
+         [](Range& r, Rigidbody& b) {
+             b.set_velocity({2, 1e19f, 2});
+             r.step(3);
+             auto* box_collider = b.entity().find_component<engine::BoxCollider>();
+             box_collider->size = {1.5f, 1, 0.8f};
+             box_collider->refresh_shape();
+         }},
         {"a spin too large to square", 1,
          [](Range&, Rigidbody& b) {
              b.set_angular_velocity({0, 3e38f, 0});
