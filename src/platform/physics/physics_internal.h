@@ -248,6 +248,8 @@ struct PhysicsImpl {
     void sync();
     void sync_everything();
     void settle_unsettled();
+    // Wakes the bodies whose boxes touch the object's, grown by a little.
+    void wake_around(const btCollisionObject& object);
     bool has_unsettled() const { return !unsettled_colliders.empty() || !unsettled_bodies.empty(); }
     // Whether any collider under `o` (itself included) was settled before: a body coming in
     // above it takes it over, which the whole-scene sync sorts out.

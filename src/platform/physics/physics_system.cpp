@@ -493,9 +493,10 @@ void PhysicsImpl::rebuild_body(BodyRecord& b) {
     b.body->setUserPointer(&b.tag);
     set_sequence(*b.body, b.sequence);
     if (held) {
+        // Bullet puts a held body that has stood still for a while to sleep, like any other,
+        // so that what rests against it leaves the narrow phase; a move wakes it.
         b.body->setCollisionFlags(b.body->getCollisionFlags() |
                                   btCollisionObject::CF_KINEMATIC_OBJECT);
-        b.body->setActivationState(DISABLE_DEACTIVATION);
     }
     int g = held ? group::kinematic : group::dynamic;
     int mask = held ? group::dynamic | group::trigger : group::all;
@@ -543,6 +544,20 @@ void PhysicsImpl::apply_settings(BodyRecord& b) {
     b.body->setDamping(lin, ang);
 }
 
+void PhysicsImpl::wake_around(const btCollisionObject& object) {
+    struct Waker : btBroadphaseAabbCallback {
+        bool process(const btBroadphaseProxy* proxy) override {
+            auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            if (o && !o->isStaticOrKinematicObject()) o->activate();
+            return true;
+        }
+    } waker;
+    btVector3 lo, hi;
+    object.getCollisionShape()->getAabb(object.getWorldTransform(), lo, hi);
+    btVector3 margin(0.1f, 0.1f, 0.1f);
+    broadphase.aabbTest(lo - margin, hi + margin, waker);
+}
+
 void PhysicsImpl::sync_body_pose(BodyRecord& b) {
     Rigidbody& rb = *b.rigidbody;
     Entity& o = rb.entity();
@@ -552,11 +567,14 @@ void PhysicsImpl::sync_body_pose(BodyRecord& b) {
     Quat q = o.rotation();
     if (p == b.position && q == b.rotation) return;
     // Moved by a script: a held body follows; a simulated one is put there.
+    // Asleep, a held body had let what rests on it sleep too; moved away, it would leave that
+    // hanging in the air. Everything around where it stood wakes first.
+    if (held && body.getActivationState() == ISLAND_SLEEPING) wake_around(body);
     body.setWorldTransform(to_bt(p, q));
-    if (!held) {
-        body.setInterpolationWorldTransform(body.getWorldTransform());
-        body.activate(true);
-    }
+    // A held body keeps its last pose as the interpolation start: Bullet reads its velocity
+    // from the two.
+    if (!held) body.setInterpolationWorldTransform(body.getWorldTransform());
+    body.activate(true);
     dynamics->updateSingleAabb(&body);
     b.position = p;
     b.rotation = q;
