@@ -24,6 +24,8 @@ constexpr float full_health = 1e6f;
 // The player side with a melee weapon object, its two sources and a firer; the target stands
 // within the melee ray's reach of 3 units.
 struct MeleeRig : PlayerRig {
+    // Tables hold the rigs of the three classes through this base.
+    virtual ~MeleeRig() = default;
     Entity* weapon = nullptr;
     Animation* anim = nullptr;
     HitscanFirer* firer = nullptr;
