@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/core/object.h"
+#include "platform/core/ref.h"
 
 namespace engine {
 class World;
@@ -29,8 +30,9 @@ public:
     bool running() const;
 
 private:
-    playercontroller* controller_ = nullptr;
-    weaponselector* selector_ = nullptr;
+    // Weak, so that a weapon may keep a holder from frame to frame.
+    engine::Ref<playercontroller> controller_;
+    engine::Ref<weaponselector> selector_;
 };
 
 // Lets the kit's weapons (the flame thrower) meet the player through a WeaponHolder as well.

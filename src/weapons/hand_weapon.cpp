@@ -12,7 +12,17 @@ namespace weapons {
 using engine::Quat;
 
 engine::Animation* HandWeapon::animation() const {
-    return entity().find_component<engine::Animation>();
+    if (!animation_) animation_ = entity().find_component<engine::Animation>();
+    return animation_.get();
+}
+
+const player::WeaponHolder& HandWeapon::holder(const Ref<engine::Entity>& player) {
+    engine::Entity* now = player.get();
+    if (now != holder_player_.get() || !holder_.complete()) {
+        holder_player_ = now;
+        holder_ = player::WeaponHolder(now);
+    }
+    return holder_;
 }
 
 bool HandWeapon::animation_playing() const {

@@ -48,10 +48,9 @@ protected:
     void play_shot(engine::AudioSource* source, const engine::AudioClip* clip, float lo, float hi);
 
     // ---- the player ---------------------------------------------------------------------
-    // The player this weapon is held by, looked up afresh each time.
-    static player::WeaponHolder holder(const Ref<engine::Entity>& player) {
-        return player::WeaponHolder(player.get());
-    }
+    // The player this weapon is held by. Its two halves are looked up again only when the
+    // player changes or one of them has gone, not at every step of every frame.
+    const player::WeaponHolder& holder(const Ref<engine::Entity>& player);
     // What the weapon cannot work without, checked once: the first call logs every missing
     // reference and the weapon stays unusable; later calls return the first answer.
     bool check_once(engine::RequiredRefs& refs, std::initializer_list<ClipField> clips);
@@ -98,6 +97,10 @@ protected:
     void start_throw(Ref<engine::Entity> thrower, bool& retract, bool* canaim);
 
 private:
+    // The animation player found once (a weak reference: found again if it goes).
+    mutable Ref<engine::Animation> animation_;
+    Ref<engine::Entity> holder_player_;
+    player::WeaponHolder holder_{nullptr};
     bool checked_ = false;
     bool usable_ = true;
     engine::RoutineHandle throwing_;

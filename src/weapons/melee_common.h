@@ -18,7 +18,7 @@ using ClipListField = std::pair<const ClipList*, const char*>;
 class MeleeWeapon : public HandWeapon {
 protected:
     // The HUD's ammunition line reads 0 / 0 while a melee weapon is in hand.
-    static void show_no_ammo(const Ref<engine::Entity>& player);
+    void show_no_ammo(const Ref<engine::Entity>& player);
     // Toward `retractPos` at 5 units a second while lowered, else toward `normalposition`.
     void hold_or_lower(bool retract, Vec3 retractPos, Vec3 normalposition, float speed, float dt);
 
