@@ -32,31 +32,31 @@ bool HandWeapon::animation_playing() const {
 
 bool HandWeapon::clip_playing(const engine::AnimationClip* clip) const {
     engine::Animation* a = animation();
-    return a && clip && a->is_playing(clip->name);
+    return a && clip && a->is_playing(clip->player_name());
 }
 
 float HandWeapon::clip_length(const engine::AnimationClip* clip) const {
     engine::Animation* a = animation();
-    const engine::AnimationState* s = a && clip ? a->state(clip->name) : nullptr;
+    const engine::AnimationState* s = a && clip ? a->state(clip->player_name()) : nullptr;
     return s ? s->length() : 0.0f;
 }
 
 void HandWeapon::play_clip(const engine::AnimationClip* clip) {
-    if (engine::Animation* a = animation(); a && clip) a->play(clip->name);
+    if (engine::Animation* a = animation(); a && clip) a->play(clip->player_name());
 }
 
 void HandWeapon::play_clip(const engine::AnimationClip* clip, float speed) {
     engine::Animation* a = animation();
     if (!a || !clip) return;
-    if (engine::AnimationState* s = a->state(clip->name)) s->speed = speed;
-    a->play(clip->name);
+    if (engine::AnimationState* s = a->state(clip->player_name())) s->speed = speed;
+    a->play(clip->player_name());
 }
 
 void HandWeapon::cross_fade_clip(const engine::AnimationClip* clip, float speed) {
     engine::Animation* a = animation();
     if (!a || !clip) return;
-    if (engine::AnimationState* s = a->state(clip->name)) s->speed = speed;
-    a->cross_fade(clip->name);
+    if (engine::AnimationState* s = a->state(clip->player_name())) s->speed = speed;
+    a->cross_fade(clip->player_name());
 }
 
 void HandWeapon::stop_animation() {
@@ -81,7 +81,7 @@ bool HandWeapon::check_once(engine::RequiredRefs& refs, std::initializer_list<Cl
     checked_ = true;
     engine::Animation* a = animation();
     for (auto [clip, name] : clips)
-        refs.need(clip && a && a->state(clip->name), "field \"" + std::string(name) + "\"");
+        refs.need(clip && a && a->state(clip->player_name()), "field \"" + std::string(name) + "\"");
     usable_ = refs.report("the weapon stays unusable");
     return usable_;
 }

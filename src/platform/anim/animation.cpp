@@ -34,11 +34,11 @@ void Animation::build_states() {
     auto add = [&](const AnimationClip* c) {
         if (!c) return;
         for (const auto& s : states_) {
-            if (s.name == c->name) return;
+            if (s.name == c->player_name()) return;
         }
         AnimationState s;
         s.clip = c;
-        s.name = c->name;
+        s.name = c->player_name();
         s.loop = c->loop;
         states_.push_back(s);
     };
@@ -48,7 +48,7 @@ void Animation::build_states() {
 
 void Animation::awake() {
     build_states();
-    if (clip) current_ = clip->name;
+    if (clip) current_ = clip->player_name();
 }
 
 void Animation::on_enable() {
@@ -113,7 +113,7 @@ bool Animation::play(const std::string& name) {
     return true;
 }
 
-bool Animation::play() { return clip ? play(clip->name) : false; }
+bool Animation::play() { return clip ? play(clip->player_name()) : false; }
 
 bool Animation::cross_fade(const std::string& name, float fade_length) {
     AnimationState* target = state(name);

@@ -68,6 +68,11 @@ struct AnimationCurve {
 
 struct AnimationClip : Asset {
     static constexpr AssetKind kind = AssetKind::animation_clip;
+    // The name a clip player lists the clip under ("walk"), so that every monster's walk is
+    // played by one name while the assets keep names of their own ("fat_ogre_walk"). Empty:
+    // the asset's name.
+    std::string state_name;
+    const std::string& player_name() const { return state_name.empty() ? name : state_name; }
     float length = 0;
     bool loop = false;
     std::vector<AnimationEvent> events;

@@ -360,6 +360,7 @@ void read_asset(World& world, const std::string& section, const std::string& nam
         AnimationClip a;
         a.length = asset_float_or(e, "length", 0.0f);
         a.loop = e.value("loop", false);
+        a.state_name = e.value("state", std::string());
         const Json events = e.value("events", Json::array());
         for (const Json& ev : events)
             a.events.push_back(

@@ -69,14 +69,14 @@ void FlameThrower::doNormal() {
         ready_audio->volume = 1;
         ready_audio->play();
     }
-    if (a && ready_anim) a->play(ready_anim->name);
+    if (a && ready_anim) a->play(ready_anim->player_name());
 }
 
 void FlameThrower::doRetract() {
     if (!usable_) return;
     set_burning(false);
     Animation* a = entity().find_component<Animation>();
-    if (a && hide_anim) a->play(hide_anim->name);
+    if (a && hide_anim) a->play(hide_anim->player_name());
 }
 
 bool FlameThrower::animation_playing() const {
@@ -87,8 +87,8 @@ bool FlameThrower::animation_playing() const {
 bool FlameThrower::draw_or_hide_playing() const {
     Animation* a = entity().find_component<Animation>();
     if (!a) return false;
-    return (ready_anim && a->is_playing(ready_anim->name)) ||
-           (hide_anim && a->is_playing(hide_anim->name));
+    return (ready_anim && a->is_playing(ready_anim->player_name())) ||
+           (hide_anim && a->is_playing(hide_anim->player_name()));
 }
 
 void FlameThrower::update() {

@@ -60,6 +60,32 @@ TEST_F(AnimationTest, AClipPlaysForItsLengthOverItsSpeed) {
     EXPECT_FALSE(anim->play("missing"));
 }
 
+// Two kinds' walks share the name their players know them by; each player plays its own.
+TEST_F(AnimationTest, AClipIsPlayedByTheNameItsPlayerListsItUnder) {
+    AnimationClip& ogre = world->assets().add<AnimationClip>("ogre_walk");
+    ogre.state_name = "walk";
+    ogre.length = 1.0f;
+    AnimationClip& rat = world->assets().add<AnimationClip>("rat_walk");
+    rat.state_name = "walk";
+    rat.length = 0.5f;
+    Entity* a = world->create_object("ogre");
+    Entity* b = world->create_object("rat");
+    auto* ogre_anim = a->add_component<Animation>();
+    auto* rat_anim = b->add_component<Animation>();
+    ogre_anim->clips = {&ogre};
+    rat_anim->clips = {&rat};
+    ogre_anim->awake();
+    rat_anim->awake();
+    ASSERT_TRUE(ogre_anim->play("walk"));
+    ASSERT_TRUE(rat_anim->play("walk"));
+    EXPECT_EQ(ogre_anim->state("walk")->clip, &ogre);
+    EXPECT_EQ(rat_anim->state("walk")->clip, &rat);
+    EXPECT_EQ(ogre_anim->state("ogre_walk"), nullptr);
+    world->step_frames(40);  // two thirds of a second
+    EXPECT_TRUE(ogre_anim->is_playing("walk"));
+    EXPECT_FALSE(rat_anim->is_playing("walk"));
+}
+
 TEST_F(AnimationTest, LoopingClipsPlayUntilStopped) {
     anim->play("idle");
     world->step_frames(200);
