@@ -154,7 +154,7 @@ void TweenSystem::apply(Tween& t, Vec3 value) {
     }
 }
 
-void TweenSystem::follow_target(World&, Tween& t) {
+void TweenSystem::follow_target(Tween& t) {
     Entity* over = t.over.get();
     Vec2 p;
     if (over && position_over(*t.rect.get(), *over, screen_, p)) t.to = {p.x, p.y, 0};
@@ -170,7 +170,8 @@ void TweenSystem::presentation_step(World& world) {
             continue;
         }
         if (clock.frame_count != t.held_frame) t.elapsed += clock.delta_time;
-        if (t.over) follow_target(world, t);
+        // A target that is gone leaves the last place it had.
+        if (t.over) follow_target(t);
         bool done = t.elapsed + 1e-6 >= t.duration;
         float k = done ? 1.0f : ease_value(t.ease, static_cast<float>(t.elapsed / t.duration));
         // Back and Elastic overshoot, so the share is not clamped.

@@ -90,7 +90,7 @@ private:
     };
     Vec3 current(const Tween& t) const;
     void apply(Tween& t, Vec3 value);
-    void follow_target(World& world, Tween& t);
+    void follow_target(Tween& t);
     Ease ease_for(World& world, const std::string& name);
 
     std::vector<Tween> tweens_;
