@@ -78,6 +78,32 @@ TEST_F(TweenTest, AMoveFollowsItsCurveAndArrivesOnTime) {
     EXPECT_EQ(warnings() + errors(), 0u);
 }
 
+// Starts a one-second move from its update in the given frame.
+class StartsAMove : public Component {
+public:
+    static void describe(ClassBuilder<StartsAMove>&) {}
+    void update() override {
+        if (world().frame_count() == at_frame) move_to(entity(), {0, 0, 6}, 1.0f);
+    }
+    int64_t at_frame = 0;
+};
+
+TEST_F(TweenTest, ATweenBegunInsideAFrameCountsFromThatFramesTime) {
+    world->registry().add<StartsAMove>("StartsAMove");
+    auto* starter = box->add_component<StartsAMove>();
+    starter->at_frame = world->frame_count() + 1;
+    world->step(frame);
+    // The frame it began in adds nothing.
+    EXPECT_EQ(box->position(), (Vec3{0, 0, 0}));
+    world->step_frames(30, frame);
+    EXPECT_NEAR(box->position().z, 3, 1e-4);
+    world->step_frames(29, frame);
+    EXPECT_TRUE(tweening(*box));
+    world->step(frame);
+    EXPECT_FALSE(tweening(*box));
+    EXPECT_EQ(box->position(), (Vec3{0, 0, 6}));
+}
+
 TEST_F(TweenTest, WorldAndLocalTargetsUnderAMovedParent) {
     Entity* parent = world->create_object("parent");
     parent->set_position({10, 0, 0});
