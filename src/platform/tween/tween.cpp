@@ -234,7 +234,7 @@ TweenId move_rect_over(UiRect& rect, Entity& target, float duration, TweenOption
     auto* s = service(world);
     if (!s) return 0;
     Vec2 p;
-    if (!position_over(rect, target, {}, p)) {
+    if (!position_over(rect, target, s->screen(), p)) {
         world.log().warning("tween: \"" + rect.entity().path() + "\" and \"" + target.path() +
                             "\" must both lie under a canvas");
         return 0;

@@ -67,6 +67,7 @@ public:
     void cancel(TweenId id);
     void cancel_all(const Entity& object);
     void set_screen(Vec2 size) { screen_ = size; }
+    Vec2 screen() const { return screen_; }
     size_t count() const { return tweens_.size(); }
 
     void presentation_step(World& world) override;
