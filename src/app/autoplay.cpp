@@ -14,6 +14,7 @@
 #include "app/scenario.h"
 #include "menus/pref_keys.h"
 #include "menus/scene_names.h"
+#include "platform/app/app_services.h"
 #include "platform/core/scene_loader.h"
 #include "player/content_tables.h"
 #include "player/pickups.h"
@@ -244,7 +245,10 @@ int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream
     const long long frames =
         static_cast<long long>(std::ceil(options.max_seconds / autoplay_frame_time));
     Watcher::End end = Watcher::End::none;
-    for (long long frame = 0; frame < frames && end == Watcher::End::none; ++frame) {
+    // A quit the game asks for ends the run after its frame, as it ends the window's loop.
+    for (long long frame = 0;
+         frame < frames && end == Watcher::End::none && !engine::app::quit_requested(world);
+         ++frame) {
         if (!options.idle) bot.think(autoplay_frame_time);
         world.step(autoplay_frame_time);
         end = watch.look();
@@ -252,7 +256,8 @@ int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream
     const char* result = "time-out";
     if (end == Watcher::End::win) result = "win";
     else if (end == Watcher::End::death) result = "death";
-    if (end == Watcher::End::none) watch.line("time-out", "");
+    else if (engine::app::quit_requested(world)) result = "quit";
+    if (end == Watcher::End::none) watch.line(result, "");
     char summary[200];
     std::snprintf(summary, sizeof summary,
                   "summary  mission=%d  result=%s  time=%.2f  kills=%d  health=%d  shots=%d\n",

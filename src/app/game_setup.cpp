@@ -7,12 +7,14 @@
 #include "menus/pref_keys.h"
 #include "platform/ai/install.h"
 #include "platform/anim/install.h"
+#include "platform/app/install.h"
 #include "platform/audio/install.h"
 #include "platform/kit/install.h"
 #include "platform/nav/install.h"
 #include "platform/physics/install.h"
 #include "platform/render/install.h"
 #include "platform/resources/install.h"
+#include "platform/tween/install.h"
 #include "platform/ui/install.h"
 #include "player/content_tables.h"
 #include "player/messages.h"
@@ -44,7 +46,8 @@ std::filesystem::path default_content_dir() {
 std::vector<std::function<void(engine::World&)>> game_services() {
     return {engine::physics::install, engine::nav::install,   engine::ui::install,
             engine::render::install,  engine::audio::install, engine::anim::install,
-            engine::kit::install,     engine::ai::install,    engine::resources::install};
+            engine::kit::install,     engine::ai::install,    engine::resources::install,
+            engine::tween::install,   engine::app::install};
 }
 
 std::unique_ptr<engine::World> make_world(engine::WorldOptions options) {

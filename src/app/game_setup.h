@@ -21,8 +21,9 @@ struct WorldExtras {
 };
 WorldExtras& world_extras();
 // The engine services every world of the game runs, headless or not: physics, UI, render
-// (visibility and draw lists run headless too), audio sources, animation and the weapon kit.
-// The window's devices come on top, with the front end that `play` opens.
+// (visibility and draw lists run headless too), audio sources, animation, the weapon kit, tweens
+// and the application services (with the recording address opener). The window's devices come on
+// top, with the front end that `play` opens.
 std::vector<std::function<void(engine::World&)>> game_services();
 // A world over the given content folder (the source tree's content/ when empty) and the world
 // extras, with the game's services unless the options name others; classes the options register

@@ -7,6 +7,7 @@
 #include "app/commands.h"
 #include "app/game_setup.h"
 #include "menus/pref_keys.h"
+#include "platform/app/app_services.h"
 #include "platform/audio/sound_synth.h"
 #include "platform/core/scene_loader.h"
 #include "platform/devices/front_end.h"
@@ -130,6 +131,8 @@ int run_play(const std::vector<std::string>& args) {
     engine::WorldOptions options;
     options.content_dir = o.content;
     auto world = make_world(options);
+    // The window's game opens addresses in the system's browser or store; headless ones record.
+    engine::app::use_system_url_opener(*world);
     world->prefs().open(o.prefs.empty() ? engine::Prefs::default_path(engine::preference_folder())
                                         : o.prefs);
     run_start_blocks(world->prefs());
@@ -163,7 +166,7 @@ int run_play(const std::vector<std::string>& args) {
     } else {
         // Screenshots for tests are repeatable: fixed frame time, then the picture of the last
         // frame.
-        for (int n = 0; n < o.frames; ++n) {
+        for (int n = 0; n < o.frames && !engine::app::quit_requested(*world); ++n) {
             front_end->poll_events();
             front_end->run_frame(world->options().fixed_frame_time);
             if (n + 1 < o.frames) front_end->present();

@@ -13,6 +13,7 @@
 
 #include "app/game_setup.h"
 #include "platform/ai/ai_agent.h"
+#include "platform/app/app_services.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/json_text.h"
 #include "platform/core/scene_fields.h"
@@ -351,6 +352,18 @@ const ScenarioQuery query_table[] = {
          result["value"] = r.world().listener_volume();
      }},
     {"sensitivity", "sensitivity AXIS", 2, query_sensitivity},
+    {"opened-urls", "opened-urls", 1,
+     [](ScenarioRunner& r, const ScenarioLine&, Json& result) {
+         result["value"] = engine::app::recorded_urls(r.world());
+     }},
+    {"quit-requested", "quit-requested", 1,
+     [](ScenarioRunner& r, const ScenarioLine&, Json& result) {
+         result["value"] = engine::app::quit_requested(r.world());
+     }},
+    {"app-id", "app-id", 1,
+     [](ScenarioRunner& r, const ScenarioLine&, Json& result) {
+         result["value"] = engine::app::application_id(r.world());
+     }},
 };
 
 void command_prefs(ScenarioRunner& r, const ScenarioLine& l) {
@@ -386,7 +399,10 @@ void command_step(ScenarioRunner& r, const ScenarioLine& l) {
     if (frames < 0) bad("frames must not be negative");
     std::optional<float> dt;
     if (l.size() > 2) dt = to_number(l[2], "frame time");
-    r.world().step_frames(r.take_frames(frames), dt);
+    // Once the game has asked to quit, the frame it asked in is the last one that runs.
+    engine::World& world = r.world();
+    for (int n = r.take_frames(frames); n > 0 && !engine::app::quit_requested(world); --n)
+        world.step(dt);
 }
 
 void command_touch(ScenarioRunner& r, const ScenarioLine& l) {
@@ -553,6 +569,16 @@ const ScenarioCommand command_table[] = {
     {"place", "place PATH X Y Z", command_place},
     {"click", "click PATH", command_click},
     {"slide", "slide PATH VALUE", command_slide},
+    {"open-url", "open-url TEXT",
+     [](ScenarioRunner& r, const ScenarioLine& l) {
+         l.need(2);
+         engine::app::open_url(r.world(), l[1].text);
+     }},
+    {"quit", "quit",
+     [](ScenarioRunner& r, const ScenarioLine& l) {
+         l.need(1);
+         engine::app::quit(r.world());
+     }},
     {"expect", "expect QUERY... eq|ne|near|contains|lt|gt VALUE [TOLERANCE]",
      [](ScenarioRunner& r, const ScenarioLine& l) { r.expect(l); }},
 };

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "platform/app/app_services.h"
 #include "platform/audio/audio_device.h"
 #include "platform/devices/input_devices.h"
 #include "platform/nav/nav_mesh.h"
@@ -13,6 +14,7 @@
 #include "platform/render/render_scene.h"
 #include "platform/render/renderer.h"
 #include "platform/render/screen_capture.h"
+#include "platform/tween/tween.h"
 #include "platform/ui/font.h"
 
 namespace engine {
@@ -141,6 +143,7 @@ void FrontEnd::run_frame(float frame_time) {
     Vec2 size = window_->drawable_size();
     if (auto* scene = world_.system<RenderScene>(); scene && size.y > 0)
         scene->set_aspect(size.x / size.y);
+    tween::set_ui_screen(world_, size);
     world_.step(frame_time);
     update_pointer_lock();
     draw();
@@ -216,6 +219,8 @@ void FrontEnd::run(int frames) {
         last_counter_ = start;
         run_frame(dt);
         present();
+        // A quit the game asked for ends the loop once its frame is done.
+        if (app::quit_requested(world_)) break;
         pace(start);
     }
 }

@@ -49,7 +49,8 @@ public:
     bool poll_events();
     // One frame: input, the engine step by `frame_time` seconds, drawing, sound, screenshots.
     void run_frame(float frame_time);
-    // Runs until the window is closed, or for `frames` frames when that is above 0.
+    // Runs until the window is closed or the game asks to quit, or for `frames` frames when that
+    // is above 0.
     void run(int frames = 0);
     // Draws the world's current state without stepping it.
     void draw();
