@@ -19,6 +19,9 @@ constexpr std::uintmax_t max_file_bytes = 1 << 20;
 // Factors past this would only overflow a monster's values; no mission needs them.
 constexpr float max_factor = 100;
 constexpr size_t max_shown_chars = 40;
+constexpr size_t max_name_chars = 64;
+// A badly damaged file is summed up after this many problems rather than flooding the log.
+constexpr size_t max_problems = 50;
 
 struct Column {
     const char* key;
@@ -30,11 +33,24 @@ constexpr Column columns[] = {{"Zivot", &ObtiznostNastaveni::Zivot},
                               {"Utok", &ObtiznostNastaveni::Utok}};
 constexpr const char* mission_key = "mission";
 
+// The problems kept for the log: the first few, then how many more there were.
+struct Problems {
+    std::vector<std::string>& kept;
+    size_t dropped = 0;
+    void add(std::string text) {
+        if (kept.size() < max_problems) kept.push_back(std::move(text));
+        else ++dropped;
+    }
+};
+
 // A value as the file wrote it, cut short so that a huge one cannot flood the log.
 std::string shown(const Json& value) {
     std::string text = engine::dump_json_safely(value);
-    if (text.size() > max_shown_chars) text = text.substr(0, max_shown_chars) + "...";
-    return text;
+    if (text.size() <= max_shown_chars) return text;
+    // Cut between characters, not inside one.
+    size_t cut = max_shown_chars;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut) + "...";
 }
 
 // The row's factors, or the reason it cannot be used.
@@ -63,24 +79,22 @@ std::optional<ObtiznostNastaveni> read_row(const Json& row, std::string& why) {
 
 // Keys the reader does not know, and a mission number that disagrees with the row's place:
 // the row is used, but the author hears of it.
-void check_row_keys(const Json& row, size_t index, const std::string& where,
-                    std::vector<std::string>& problems) {
+void check_row_keys(const Json& row, size_t index, const std::string& where, Problems& problems) {
     if (!row.is_object()) return;
     for (auto it = row.begin(); it != row.end(); ++it) {
         bool known = it.key() == mission_key;
         for (const Column& c : columns) known = known || it.key() == c.key;
-        if (!known) problems.push_back(where + ": unknown key " + shown(Json(it.key())));
+        if (!known) problems.add(where + ": unknown key " + shown(Json(it.key())));
     }
     auto mission = row.find(mission_key);
     if (mission != row.end() &&
         !(mission->is_number_unsigned() && mission->get<uint64_t>() == index)) {
-        problems.push_back(where + ": marked mission " + shown(*mission) +
-                           "; its place makes it mission " + std::to_string(index));
+        problems.add(where + ": marked mission " + shown(*mission) +
+                     "; its place makes it mission " + std::to_string(index));
     }
 }
 
-DifficultyTable read_table(const std::string& name, const Json& rows,
-                           std::vector<std::string>& problems) {
+DifficultyTable read_table(const std::string& name, const Json& rows, Problems& problems) {
     if (!rows.is_array()) throw DifficultyTableError("\"" + name + "\" is not a list of rows");
     if (rows.size() > max_rows) {
         throw DifficultyTableError("\"" + name + "\" has more than " + std::to_string(max_rows) +
@@ -98,15 +112,15 @@ DifficultyTable read_table(const std::string& name, const Json& rows,
             last_good = row;
             last_good_index = i;
         } else {
-            problems.push_back(where + ": " + why + "; " +
-                               (last_good_index ? "the mission takes row " +
-                                                      std::to_string(*last_good_index) + "'s values"
-                                                : "monsters keep their own values there"));
+            problems.add(where + ": " + why + "; " +
+                         (last_good_index ? "the mission takes row " +
+                                                std::to_string(*last_good_index) + "'s values"
+                                          : "monsters keep their own values there"));
         }
         table.rows.push_back(row ? row : last_good);
     }
     if (table.rows.size() < difficulty_rows) {
-        problems.push_back(
+        problems.add(
             name + " has " + std::to_string(table.rows.size()) + " rows, " +
             std::to_string(difficulty_rows) + " expected (one per mission); missions " +
             std::to_string(table.rows.size()) + " to " + std::to_string(difficulty_rows - 1) +
@@ -148,10 +162,17 @@ DifficultyFile parse_difficulty_tables(std::string_view text) {
         throw DifficultyTableError("more than " + std::to_string(max_tables) + " tables");
     }
     DifficultyFile out;
+    Problems problems{out.problems};
     for (auto it = root.begin(); it != root.end(); ++it) {
         if (it.key().empty()) throw DifficultyTableError("a table without a name");
-        out.tables.push_back(read_table(it.key(), it.value(), out.problems));
+        if (it.key().size() > max_name_chars) {
+            throw DifficultyTableError("a table name longer than " +
+                                       std::to_string(max_name_chars) + " characters");
+        }
+        out.tables.push_back(read_table(it.key(), it.value(), problems));
     }
+    if (problems.dropped)
+        out.problems.push_back("and " + std::to_string(problems.dropped) + " more problems");
     return out;
 }
 

@@ -377,4 +377,77 @@ TEST(DifficultyTables, EarlyOnNoShippedMonsterChasesFasterThanThePlayerRuns) {
     EXPECT_GE(kinds, 4);
 }
 
+TEST(DifficultyTables, TheReaderRefusesAFileItCannotUse) {
+    std::string many_rows = R"({"t": [{})";
+    for (int i = 0; i < 10'000; ++i) many_rows += ",{}";
+    many_rows += "]}";
+    const std::pair<std::string, const char*> cases[] = {
+        {"", "syntax error"},
+        {"[]", "expected an object of named tables at the top"},
+        {R"({"monster_difficulty": {}})", "\"monster_difficulty\" is not a list of rows"},
+        {R"({"": []})", "a table without a name"},
+        {"{\"" + std::string(65, 'x') + "\": []}", "a table name longer than 64 characters"},
+        {many_rows, "\"t\" has more than 10000 rows"},
+    };
+    for (const auto& [text, want] : cases) {
+        SCOPED_TRACE(want);
+        try {
+            enemies::parse_difficulty_tables(text);
+            ADD_FAILURE() << "accepted";
+        } catch (const enemies::DifficultyTableError& e) {
+            EXPECT_NE(std::string(e.what()).find(want), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(DifficultyTables, RowsThatCannotBeUsedAreMendedAndNamed) {
+    enemies::DifficultyFile file = enemies::parse_difficulty_tables(R"({"easy": [
+        {"mission": 0, "Zivot": 2, "Rychlost": 1, "Utok": 1},
+        {"mission": 5, "Zivot": 3, "Rychlost": 1, "Utok": 1, "zivot": 9},
+        [1, 2, 3],
+        {"Zivot": 1e39, "Rychlost": 1, "Utok": 1},
+        {"Zivot": 101, "Rychlost": 1, "Utok": 1},
+        {"Zivot": 4, "Rychlost": null, "Utok": 1}],
+      "none good": [{"Zivot": -2, "Rychlost": 1, "Utok": 1}], "empty": []})");
+    // Tables come in the order of their names.
+    ASSERT_EQ(file.tables.size(), 3u);
+    const auto& easy = file.tables[0].rows;
+    ASSERT_EQ(easy.size(), 60u);
+    EXPECT_FLOAT_EQ(easy[0]->Zivot, 2);
+    for (size_t i = 1; i < 60; ++i) EXPECT_FLOAT_EQ(easy[i]->Zivot, 3) << i;
+    ASSERT_EQ(file.tables[1].rows.size(), 60u);
+    for (const auto& row : file.tables[1].rows) EXPECT_FALSE(row.has_value());
+    const auto& none_good = file.tables[2].rows;
+    ASSERT_EQ(none_good.size(), 60u);
+    for (const auto& row : none_good) EXPECT_FALSE(row.has_value());
+    const std::vector<std::string> want = {
+        "easy row 1: unknown key \"zivot\"",
+        "easy row 1: marked mission 5; its place makes it mission 1",
+        "easy row 2: not an object; the mission takes row 1's values",
+        "easy row 3: \"Zivot\" must be a number above 0 and at most 100, got 1e+39; the mission "
+        "takes row 1's values",
+        "easy row 4: \"Zivot\" must be a number above 0 and at most 100, got 101; the mission "
+        "takes row 1's values",
+        "easy row 5: \"Rychlost\" must be a number above 0 and at most 100, got null; the "
+        "mission takes row 1's values",
+        "easy has 6 rows, 60 expected (one per mission); missions 6 to 59 take row 1's values",
+        "empty has 0 rows, 60 expected (one per mission); missions 0 to 59 keep the monsters' "
+        "own values",
+        "none good row 0: \"Zivot\" must be a number above 0 and at most 100, got -2; monsters "
+        "keep their own values there",
+        "none good has 1 rows, 60 expected (one per mission); missions 1 to 59 keep the "
+        "monsters' own values",
+    };
+    EXPECT_EQ(file.problems, want);
+}
+
+TEST(DifficultyTables, ABadlyDamagedFileIsSummedUpAfterFiftyProblems) {
+    std::string text = R"({"t": [)";
+    for (int i = 0; i < 200; ++i) text += i ? ",1" : "1";
+    text += "]}";
+    enemies::DifficultyFile file = enemies::parse_difficulty_tables(text);
+    ASSERT_EQ(file.problems.size(), 51u);
+    EXPECT_EQ(file.problems.back(), "and 150 more problems");
+}
+
 }  // namespace
