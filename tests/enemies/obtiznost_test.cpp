@@ -13,6 +13,7 @@
 #include "menus/pref_keys.h"
 #include "platform/ai/stock_states.h"
 #include "platform/ai/stock_triggers.h"
+#include "platform/anim/animation.h"
 #include "platform/core/json_text.h"
 #include "player/player_controller.h"
 #include "support/test_world.h"
@@ -172,6 +173,10 @@ TEST(Obtiznost, EachMissionsRowScalesTheMonsterBeforeItsFirstFrame) {
         auto& patrol_far = dynamic_cast<engine::ai::OutsideDistanceTrigger&>(
             *agent->find_state("Patrol")->triggers.back());
         EXPECT_FLOAT_EQ(patrol_far.distance, 1000);
+        // The walk plays at the scaled speed once the monster moves.
+        agent->change_state("Patrol");
+        EXPECT_FLOAT_EQ(agent->animation()->state("difficulty_walk")->speed, c.want.walk_speed);
+        EXPECT_TRUE(agent->animation()->is_playing("difficulty_walk"));
         w.world->step_frames(30);
         expect_scaled(*agent, c.want);
     }
