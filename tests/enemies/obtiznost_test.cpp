@@ -254,6 +254,26 @@ TEST(Obtiznost, AMonsterMadeLaterIsScaledOnceAndACopyOfAScaledOneIsNotScaledAgai
                 later->find_component<AIAgent>()->current_state_name() == "Patrol");
 }
 
+TEST(Obtiznost, AMonsterMadeWhileTimeIsFrozenIsScaledAtOnceAndChoosesItsStateWhenTimeRuns) {
+    DifficultyWorld w(table_text({1.5f, 1, 2}), 5);
+    w.world->step();
+    w.world->set_time_scale(0);
+    engine::Entity* spawns = w.world->create_object("Spawn places");
+    spawns->set_position({20, 0, 0});
+    engine::Entity* later = w.world->copy_object(*w.world->template_named("difficulty_monster"),
+                                                 engine::Vec3{20, 0, 5}, engine::Quat{}, spawns);
+    AIAgent* agent = later->find_component<AIAgent>();
+    agent->initialState = "Attack";
+    w.world->step_frames(30);
+    expect_scaled(*agent, {150, 150, 10, 3, 18, 18, 1});
+    EXPECT_EQ(agent->current_state_name(), "Attack");
+    w.world->set_time_scale(1);
+    w.world->step_frames(8);
+    EXPECT_TRUE(agent->current_state_name() == "Idle" || agent->current_state_name() == "Patrol")
+        << agent->current_state_name();
+    expect_scaled(*agent, {150, 150, 10, 3, 18, 18, 1});
+}
+
 TEST(Obtiznost, BadRowsAreNamedAndTheMissionPlaysTheLastGoodValues) {
     auto with_row = [](size_t at, const std::string& row) {
         std::string text = table_text({1.5f, 1, 2});
