@@ -425,6 +425,32 @@ TEST(DifficultyTables, TheReaderRefusesAFileItCannotUse) {
     }
 }
 
+TEST(DifficultyTables, AFolderOrAnOversizedFileInTheTablesPlaceIsNamedAndGivesNoTables) {
+    const struct {
+        bool folder;
+        const char* error;
+    } cases[] = {
+        {true, "difficulty.json: cannot be read; there are no difficulty tables"},
+        {false, "difficulty.json: larger than 1048576 bytes; there are no difficulty tables"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        app::TempFolder folder("sixtyhunts-difficulty-");
+        std::filesystem::path file = folder.path() / enemies::difficulty_file;
+        if (c.folder) {
+            std::filesystem::create_directory(file);
+        } else {
+            std::ofstream(file) << table_text({1, 1, 2}) << std::string(1 << 20, ' ');
+        }
+        engine::WorldOptions options;
+        options.echo_log = false;
+        options.overlay_dirs.push_back(folder.path());
+        auto world = app::make_world(options);
+        EXPECT_TRUE(world->log().contains(c.error));
+        EXPECT_TRUE(enemies::difficulty_tables(*world)->tables.empty());
+    }
+}
+
 TEST(DifficultyTables, RowsThatCannotBeUsedAreMendedAndNamed) {
     enemies::DifficultyFile file = enemies::parse_difficulty_tables(R"({"easy": [
         {"mission": 0, "Zivot": 2, "Rychlost": 1, "Utok": 1},
