@@ -208,20 +208,20 @@ TEST(Obtiznost, OnLevelTenAFifteenUnitDetectionFiresAtTwentyOne) {
 }
 
 TEST(Obtiznost, ATenthOfASecondInEachMonsterStandsOrPatrolsAtRandom) {
-    DifficultyWorld w(table_text({1, 1, 2}), 3, 16, 500);
-    for (int i = 0; i < 16; ++i) w.agent(i)->initialState = "Attack";
+    DifficultyWorld w(table_text({1, 1, 2}), 3, 40, 40);
+    for (int i = 0; i < 40; ++i) w.agent(i)->initialState = "Attack";
     w.world->step_frames(5);  // 4/60 s of game time: not yet
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(w.agent(i)->current_state_name(), "Attack") << i;
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(w.agent(i)->current_state_name(), "Attack") << i;
     w.world->step_frames(3);
     int idle = 0, patrol = 0;
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < 40; ++i) {
         const std::string& state = w.agent(i)->current_state_name();
         idle += state == "Idle";
         patrol += state == "Patrol";
     }
-    EXPECT_EQ(idle + patrol, 16);
-    EXPECT_GT(idle, 2);
-    EXPECT_GT(patrol, 2);
+    EXPECT_EQ(idle + patrol, 40);
+    EXPECT_GT(idle, 5);
+    EXPECT_GT(patrol, 5);
 }
 
 TEST(Obtiznost, AFreshInstallPlaysTheFirstRow) {
