@@ -9,6 +9,7 @@
 #include "enemies/example_got_hit_component.h"
 #include "enemies/healing_state.h"
 #include "enemies/is_on_jammed_trigger.h"
+#include "enemies/obtiznost.h"
 #include "enemies/patrol_setup.h"
 #include "enemies/player_stats.h"
 #include "enemies/shooter.h"
@@ -26,6 +27,7 @@ void register_enemy_classes(engine::ClassRegistry& registry) {
     registry.add<AstarRichAICharacterController>("AstarRichAICharacterController");
     registry.add<SetPatrolPoints>("SetPatrolPoints");
     registry.add<CachePlayerTagsOnAwake>("CachePlayerTagsOnAwake");
+    registry.add<Obtiznost>("Obtiznost");
 }
 
 void install_ai_classes(engine::World& world) {
