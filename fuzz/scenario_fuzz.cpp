@@ -7,6 +7,7 @@
 
 #include "app/scenario.h"
 #include "fuzz_support.h"
+#include "platform/ads/scripted_ads.h"
 #include "platform/core/json_text.h"
 
 namespace {
@@ -38,6 +39,7 @@ struct Harness {
         world.set_time_scale(1);
         world.set_quality_level(0);
         world.random().seed(1);
+        if (auto* ads = engine::ads::scripted_ads(world)) ads->clear_script();
         world.load_scene_now("vitals_fixture");
         runner.set_frame_budget(frames_per_input);
         out.str({});

@@ -72,6 +72,11 @@ public:
     std::vector<AdCall> calls_of(std::string_view operation) const;
     // Outcomes scripted and not yet used.
     size_t unused_outcomes() const;
+    // Forgets the scripted outcomes and the record of calls.
+    void clear_script() {
+        script_.clear();
+        calls_.clear();
+    }
 
 protected:
     void start_initialize(InitListener listener) override;
