@@ -47,7 +47,8 @@ TEST_F(AdsScenario, ScriptedOutcomesAnswerTheGamesCallsInOrder) {
                                           heard.push_back("load failed");
                                       }});
     line("step");
-    service.load("Rewarded_Android", {{}, [&](const std::string&) { heard.push_back("loaded"); }});
+    service.load("Rewarded_Android",
+                 {{}, [&](const std::string&) { heard.push_back("loaded"); }, {}});
     line("step");
     service.show("Rewarded_Android",
                  {{}, {}, {}, {}, [&](const std::string&, Completion c) {
