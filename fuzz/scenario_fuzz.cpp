@@ -8,6 +8,7 @@
 #include "app/scenario.h"
 #include "fuzz_support.h"
 #include "platform/app/app_services.h"
+#include "platform/ads/scripted_ads.h"
 #include "platform/core/json_text.h"
 
 namespace {
@@ -40,6 +41,7 @@ struct Harness {
         world.set_quality_level(0);
         world.random().seed(1);
         if (auto* app = world.system<engine::app::AppServices>()) app->reset_requests();
+        if (auto* ads = engine::ads::scripted_ads(world)) ads->clear_script();
         world.load_scene_now("vitals_fixture");
         runner.set_frame_budget(frames_per_input);
         out.str({});

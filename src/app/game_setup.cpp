@@ -6,6 +6,7 @@
 #include "enemies/difficulty_table.h"
 #include "enemies/enemy_classes.h"
 #include "menus/pref_keys.h"
+#include "platform/ads/install.h"
 #include "platform/ai/install.h"
 #include "platform/anim/install.h"
 #include "platform/app/install.h"
@@ -44,11 +45,15 @@ std::filesystem::path default_content_dir() {
     return SIXTYHUNTS_SOURCE_CONTENT;
 }
 
-std::vector<std::function<void(engine::World&)>> game_services() {
-    return {engine::physics::install, engine::nav::install,   engine::ui::install,
-            engine::render::install,  engine::audio::install, engine::anim::install,
-            engine::kit::install,     engine::ai::install,    engine::resources::install,
-            engine::tween::install,   engine::app::install};
+std::vector<std::function<void(engine::World&)>> game_services(AdsChoice ads) {
+    std::vector<std::function<void(engine::World&)>> services{
+        engine::physics::install, engine::nav::install,   engine::ui::install,
+        engine::render::install,  engine::audio::install, engine::anim::install,
+        engine::kit::install,     engine::ai::install,    engine::resources::install,
+        engine::tween::install,   engine::app::install};
+    services.push_back(ads == AdsChoice::desktop ? engine::ads::install_desktop
+                                                 : engine::ads::install);
+    return services;
 }
 
 std::unique_ptr<engine::World> make_world(engine::WorldOptions options) {

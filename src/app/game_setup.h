@@ -20,11 +20,14 @@ struct WorldExtras {
     std::function<void(engine::ClassRegistry&)> register_classes;
 };
 WorldExtras& world_extras();
+// Which ad service a world runs: the scripted one (tests, `sim`, `autoplay`) or the desktop
+// stand-in that shows test adverts in the window (`play`).
+enum class AdsChoice { scripted, desktop };
 // The engine services every world of the game runs, headless or not: physics, UI, render
-// (visibility and draw lists run headless too), audio sources, animation, the weapon kit, tweens
-// and the application services (with the recording address opener). The window's devices come on
-// top, with the front end that `play` opens.
-std::vector<std::function<void(engine::World&)>> game_services();
+// (visibility and draw lists run headless too), audio sources, animation, the weapon kit, tweens,
+// the application services (with the recording address opener) and an ad service. The window's
+// devices come on top, with the front end that `play` opens.
+std::vector<std::function<void(engine::World&)>> game_services(AdsChoice ads = AdsChoice::scripted);
 // A world over the given content folder (the source tree's content/ when empty) and the world
 // extras, with the game's services unless the options name others; classes the options register
 // come on top of the game's.

@@ -25,6 +25,7 @@ struct PlayOptions {
     int quality = -1;
     std::filesystem::path prefs;
     std::filesystem::path content;
+    bool scripted_ads = false;
 };
 
 const char* usage =
@@ -33,7 +34,8 @@ const char* usage =
     "         [--render-scale S] [--quality 0-5] [--touch] [--no-sound] [--show-frame-time]\n"
     "         [--show-navigation]\n"
     "         [--mouse-sensitivity X] [--dead-zone X] [--invert-look] [--font FILE]\n"
-    "         [--prefs FILE] [--content DIR]\n"
+    "         [--prefs FILE] [--content DIR] [--scripted-ads]\n"
+    "  --scripted-ads: adverts answer at once without showing (repeatable screenshots)\n"
     "keys: Alt+Enter fullscreen, F3 frame time, F4 navigation mesh and paths\n";
 
 bool number(const std::string& text, float& out) {
@@ -103,6 +105,8 @@ std::string parse(const std::vector<std::string>& args, PlayOptions& o) {
         } else if (a == "--prefs") {
             if (!text(s)) return "--prefs needs a file";
             o.prefs = s;
+        } else if (a == "--scripted-ads") {
+            o.scripted_ads = true;
         } else if (a == "--content") {
             if (!text(s)) return "--content needs a folder";
             o.content = s;
@@ -130,6 +134,7 @@ int run_play(const std::vector<std::string>& args) {
     }
     engine::WorldOptions options;
     options.content_dir = o.content;
+    options.services = game_services(o.scripted_ads ? AdsChoice::scripted : AdsChoice::desktop);
     auto world = make_world(options);
     // The window's game opens addresses in the system's browser or store; headless ones record.
     engine::app::use_system_url_opener(*world);

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "app/game_setup.h"
+#include "platform/ads/scripted_ads.h"
 #include "platform/ai/ai_agent.h"
 #include "platform/app/app_services.h"
 #include "platform/audio/audio_source.h"
@@ -325,6 +326,24 @@ void query_sensitivity(ScenarioRunner& r, const ScenarioLine& l, Json& result) {
     result["value"] = r.world().touch().sensitivity(l.arg(1));
 }
 
+engine::ads::ScriptedAds& scripted_ads_of(ScenarioRunner& r) {
+    auto* ads = engine::ads::scripted_ads(r.world());
+    if (!ads) bad("this run has no scripted ad service");
+    return *ads;
+}
+
+// Every call the scripted ad service took, as "show Rewarded: skipped" lines with their frame.
+void query_ad_calls(ScenarioRunner& r, const ScenarioLine&, Json& result) {
+    Json calls = Json::array();
+    for (const engine::ads::AdCall& c : scripted_ads_of(r).calls()) {
+        std::string text = c.operation + " " + c.id;
+        if (c.operation == "metadata") text += " = " + c.value;
+        else text += ": " + c.answer;
+        calls.push_back({{"text", text}, {"frame", c.frame}});
+    }
+    result["value"] = calls;
+}
+
 const ScenarioQuery query_table[] = {
     {"get", "get PATH FIELD", 3, query_get},
     {"text", "text PATH", 2, query_text},
@@ -339,6 +358,7 @@ const ScenarioQuery query_table[] = {
     {"state", "state PATH", 2, query_state},
     {"tagged", "tagged TAG", 2, query_tagged},
     {"clock", "clock", 1, query_clock},
+    {"ad-calls", "ad-calls", 1, query_ad_calls},
     {"time-scale", "time-scale", 1,
      [](ScenarioRunner& r, const ScenarioLine&, Json& result) {
          result["value"] = r.world().time_scale();
@@ -515,6 +535,21 @@ void command_activate(ScenarioRunner& r, const ScenarioLine& l) {
     r.object(l[1].text)->set_active(v.get<bool>());
 }
 
+// `ads PLACEMENT OUTCOME [FRAMES]`, `ads init OUTCOME [FRAMES]`: the scripted ad service's
+// answer to the next call of that outcome's operation.
+void command_ads(ScenarioRunner& r, const ScenarioLine& l) {
+    if (l.size() != 3 && l.size() != 4) l.fail_usage();
+    auto outcome = engine::ads::outcome_named(l[2].text);
+    if (!outcome || l[2].quoted) bad("ads: unknown outcome \"" + l[2].text + "\"");
+    bool init = engine::ads::outcome_operation(*outcome) == "initialize";
+    if (init != (l[1].text == "init" && !l[1].quoted))
+        bad(init ? "ads: an initialisation outcome goes with \"init\""
+                 : "ads: \"init\" takes initialized, init-failed or init-never");
+    int frames = l.size() == 4 ? whole(l[3], "frames") : 1;
+    if (frames < 1 || frames > 1000000) bad("ads: frames must be from 1 to 1000000");
+    scripted_ads_of(r).script(init ? std::string() : l[1].text, *outcome, frames);
+}
+
 // A command of one name word (a button or key) that calls one input method with it.
 template <auto act>
 void input_command(ScenarioRunner& r, const ScenarioLine& l) {
@@ -562,6 +597,7 @@ const ScenarioCommand command_table[] = {
          l.need(3);
          r.world().touch().set_axis_raw(l[1].text, to_number(l[2], "axis value"));
      }},
+    {"ads", "ads PLACEMENT|init OUTCOME [FRAMES]", command_ads},
     {"call", "call PATH [CLASS.]HANDLER [ARG]", command_call},
     {"send", "send PATH MESSAGE [ARG] [up|down] [required]", command_send},
     {"set", "set PATH FIELD VALUE", command_set},

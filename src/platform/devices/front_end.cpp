@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/app/app_services.h"
+#include "platform/ads/desktop_ads.h"
 #include "platform/audio/audio_device.h"
 #include "platform/devices/input_devices.h"
 #include "platform/nav/nav_mesh.h"
@@ -78,6 +79,50 @@ void FrontEnd::handle_window_event(const SDL_Event& e) {
     }
 }
 
+// While a test advert covers the window it takes the pointer, the keys and the gamepad's
+// buttons; true when the event was its.
+bool FrontEnd::advert_input(const SDL_Event& e) {
+    auto* ad = ads::desktop_ads(world_);
+    if (!ad || !ad->covering()) return false;
+    ScreenSize s = screen();
+    float sx = s.window.x > 0 ? s.drawable.x / s.window.x : 1;
+    float sy = s.window.y > 0 ? s.drawable.y / s.window.y : 1;
+    switch (e.type) {
+        case SDL_KEYDOWN:
+            if (!e.key.repeat &&
+                (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK))
+                ad->back();
+            return true;
+        case SDL_CONTROLLERBUTTONDOWN:
+            if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B) ad->back();
+            return true;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT)
+                return true;
+            Vec2 at{static_cast<float>(e.button.x) * sx,
+                    s.drawable.y - static_cast<float>(e.button.y) * sy};
+            if (e.type == SDL_MOUSEBUTTONDOWN) ad->pointer_down(at);
+            else ad->pointer_up(at);
+            return true;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP: {
+            Vec2 at{e.tfinger.x * s.drawable.x, (1 - e.tfinger.y) * s.drawable.y};
+            if (e.type == SDL_FINGERDOWN) ad->pointer_down(at);
+            else ad->pointer_up(at);
+            return true;
+        }
+        case SDL_KEYUP:
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEWHEEL:
+        case SDL_FINGERMOTION:
+        case SDL_CONTROLLERBUTTONUP:
+        case SDL_CONTROLLERAXISMOTION: return true;
+        default: return false;
+    }
+}
+
 bool FrontEnd::poll_events() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -114,6 +159,7 @@ bool FrontEnd::poll_events() {
                 break;
             default: break;
         }
+        if (advert_input(e)) continue;
         input_->handle(world_, layout_, e, screen());
     }
     return !quit_;
@@ -122,8 +168,9 @@ bool FrontEnd::poll_events() {
 // The game asks for the lock every frame it wants mouse look; paused (time scale 0), in menus
 // (nobody asks), without focus or with the mouse as a finger the pointer is free.
 void FrontEnd::update_pointer_lock() {
+    auto* ad = ads::desktop_ads(world_);
     bool want = world_.input().pointer_locked() && world_.time_scale() > 0 && focused_ &&
-                !options_.input.touch_mode;
+                !options_.input.touch_mode && !(ad && ad->covering());
     if (want != locked_) {
         SDL_SetRelativeMouseMode(want ? SDL_TRUE : SDL_FALSE);
         locked_ = want;
@@ -139,8 +186,13 @@ void FrontEnd::run_frame(float frame_time) {
     last_frame_counter_ = now;
     shown_frame_ms_ += (static_cast<float>(real * 1000) - shown_frame_ms_) * 0.1f;
     world_.input().set_pointer_locked(false);
-    input_->apply(world_, layout_, frame_time);
     Vec2 size = window_->drawable_size();
+    // Behind a test advert the game reads nothing held.
+    if (auto* ad = ads::desktop_ads(world_)) {
+        ad->set_screen_size(size);
+        if (ad->covering()) input_->release_all(world_);
+    }
+    input_->apply(world_, layout_, frame_time);
     if (auto* scene = world_.system<RenderScene>(); scene && size.y > 0)
         scene->set_aspect(size.x / size.y);
     tween::set_ui_screen(world_, size);
@@ -164,6 +216,7 @@ void FrontEnd::draw() {
     Vec2 size = window_->drawable_size();
     layout_ui(world_, size, layout_);
     build_ui_draw_list(world_, layout_, renderer_->fonts(), ui_);
+    if (auto* ad = ads::desktop_ads(world_)) ad->draw(ui_, renderer_->fonts());
     if (options_.show_frame_time) {
         char line[64];
         float ms = shown_frame_ms_;

@@ -70,6 +70,7 @@ public:
 private:
     FrontEnd(World& world, FrontEndOptions options);
     void handle_window_event(const SDL_Event& e);
+    bool advert_input(const SDL_Event& e);
     void update_pointer_lock();
     void pace(uint64_t frame_start);
 
