@@ -40,6 +40,41 @@ Vec3 vec(const float* p) { return {p[0], p[1], p[2]}; }
 bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 // Detour squares distances in floats: a point farther out than this would make them infinite,
 // and its nearest-point search then reads through a null pointer. Nothing in a scene lies there.
+// The polygon nearest a point among those a box query touches, measured as Detour's own
+// nearest-polygon search does (a point above a polygon is as near as its height difference
+// allows, within the climb height).
+class NearestToPoint : public dtPolyQuery {
+public:
+    NearestToPoint(const dtNavMeshQuery& query, Vec3 p) : query_(query), p_(p) {}
+    void process(const dtMeshTile* tile, dtPoly** polys, dtPolyRef* refs, int count) override {
+        for (int i = 0; i < count; ++i) {
+            float closest[3];
+            bool over = false;
+            query_.closestPointOnPoly(refs[i], &p_.x, closest, &over);
+            Vec3 d = Vec3{closest[0], closest[1], closest[2]} - p_;
+            float dist2;
+            if (over) {
+                float climb = std::fabs(d.y) - tile->header->walkableClimb;
+                dist2 = climb > 0 ? climb * climb : 0;
+            } else {
+                dist2 = d.x * d.x + d.y * d.y + d.z * d.z;
+            }
+            if (dist2 < best_) {
+                best_ = dist2;
+                ref = refs[i];
+                point = {closest[0], closest[1], closest[2]};
+            }
+        }
+    }
+    dtPolyRef ref = 0;
+    Vec3 point;
+
+private:
+    const dtNavMeshQuery& query_;
+    Vec3 p_;
+    float best_ = 3.4e38f;
+};
+
 bool within_reach(Vec3 v) {
     return std::fabs(v.x) < 1e6f && std::fabs(v.y) < 1e6f && std::fabs(v.z) < 1e6f;
 }
@@ -229,6 +264,19 @@ void NavSystem::install(NavBuildOutcome outcome) {
         mesh_.reset();
         return;
     }
+    mesh_min_ = Vec3{1e30f, 1e30f, 1e30f};
+    mesh_max_ = Vec3{-1e30f, -1e30f, -1e30f};
+    const dtNavMesh& nav = *mesh_;
+    for (int i = 0; i < nav.getMaxTiles(); ++i) {
+        const dtMeshTile* tile = nav.getTile(i);
+        if (!tile || !tile->header) continue;
+        const float* lo = tile->header->bmin;
+        const float* hi = tile->header->bmax;
+        mesh_min_ = {std::min(mesh_min_.x, lo[0]), std::min(mesh_min_.y, lo[1]),
+                     std::min(mesh_min_.z, lo[2])};
+        mesh_max_ = {std::max(mesh_max_.x, hi[0]), std::max(mesh_max_.y, hi[1]),
+                     std::max(mesh_max_.z, hi[2])};
+    }
     info_.ready = true;
     info_.from_cache = outcome.from_cache;
     info_.polygons = outcome.polygons;
@@ -312,11 +360,22 @@ bool NavSystem::nearest(Vec3 p, Vec3 half_extents, const dtQueryFilter& filter, 
                         Vec3& point) const {
     ref = 0;
     if (!query_ || !within_reach(p)) return false;
-    float found[3];
-    if (dtStatusFailed(query_->findNearestPoly(raw(p), raw(half_extents), &filter, &ref, found)) ||
-        !ref)
+    // The search box, cut down to the mesh's own box; nothing lies outside that.
+    Vec3 lo{std::max(p.x - half_extents.x, mesh_min_.x),
+            std::max(p.y - half_extents.y, mesh_min_.y),
+            std::max(p.z - half_extents.z, mesh_min_.z)};
+    Vec3 hi{std::min(p.x + half_extents.x, mesh_max_.x),
+            std::min(p.y + half_extents.y, mesh_max_.y),
+            std::min(p.z + half_extents.z, mesh_max_.z)};
+    if (lo.x > hi.x || lo.y > hi.y || lo.z > hi.z) return false;
+    Vec3 centre = (lo + hi) * 0.5f;
+    Vec3 half = (hi - lo) * 0.5f;
+    NearestToPoint search(*query_, p);
+    if (dtStatusFailed(query_->queryPolygons(raw(centre), raw(half), &filter, &search)) ||
+        !search.ref)
         return false;
-    point = vec(found);
+    ref = search.ref;
+    point = search.point;
     return true;
 }
 

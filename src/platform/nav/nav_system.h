@@ -101,6 +101,10 @@ private:
     std::future<NavBuildOutcome> build_;
     NavMeshPtr mesh_;
     NavQueryPtr query_;
+    // The box every tile of the mesh lies in: a search wider than the mesh is cut down to it, so
+    // a far target does not make Detour walk millions of empty tile cells.
+    Vec3 mesh_min_;
+    Vec3 mesh_max_;
     CrowdPtr crowd_;
     int crowd_capacity_ = 0;
     NavBuildSettings settings_;

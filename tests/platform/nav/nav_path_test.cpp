@@ -80,6 +80,8 @@ TEST(NavSample, NearestPointWithinTheDistanceOnly) {
         {{12, 0, -5}, 4, true, {9.5f, 0, -5}},  // past the floor's edge (eroded by the radius)
         {{12, 0, -5}, 2, false, {}},
         {{0, 0, 50}, 10, false, {}},
+        {{500, 0, -5}, 1000, true, {9.5f, 0, -5}},  // far away, with the reach to find it
+        {{500, 40, -5}, 1e6f, true, {9.5f, 0, -5}},
     };
     for (const Case& c : cases) {
         NavMeshHit hit;
