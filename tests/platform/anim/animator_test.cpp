@@ -289,7 +289,8 @@ TEST(Animator, AMisshapenControllerIsRefusedWithTheLoadOfItsScene) {
          {R"({"states": [{"name": "Idle", "clip": "idle", "loop": true}]})",
           R"({"parameters": [{"name": "x", "type": "double"}]})",
           R"({"transitions": [{"from": "Idle", "to": "Walk", "when": [["f", "~", 1]]}]})",
-          R"({"transitions": [{"from": "Idle", "to": "Walk", "fade": -1}]})"}) {
+          R"({"transitions": [{"from": "Idle", "to": "Walk", "fade": -1}]})",
+          R"({"transitions": [{"from": "Idle", "to": "Walk", "when": [["i", "==", 1.5]]}]})"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(Rig rig(bad), SceneError);
     }
