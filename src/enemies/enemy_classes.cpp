@@ -5,6 +5,7 @@
 #include "enemies/astar_rich_ai_character_controller.h"
 #include "enemies/attack_state.h"
 #include "enemies/character_mover.h"
+#include "enemies/creeper.h"
 #include "enemies/example_attack_component.h"
 #include "enemies/example_got_hit_component.h"
 #include "enemies/healing_state.h"
@@ -28,6 +29,7 @@ void register_enemy_classes(engine::ClassRegistry& registry) {
     registry.add<SetPatrolPoints>("SetPatrolPoints");
     registry.add<CachePlayerTagsOnAwake>("CachePlayerTagsOnAwake");
     registry.add<Obtiznost>("Obtiznost");
+    registry.add<creeper>("creeper");
 }
 
 void install_ai_classes(engine::World& world) {
