@@ -14,6 +14,7 @@
 #include "platform/render/renderer.h"
 #include "platform/render/screen_capture.h"
 #include "platform/ui/font.h"
+#include "platform/ui/navigation.h"
 
 namespace engine {
 
@@ -159,6 +160,7 @@ void FrontEnd::run_frame(float frame_time) {
 
 void FrontEnd::draw() {
     Vec2 size = window_->drawable_size();
+    if (auto* navigator = world_.system<UiNavigator>()) navigator->set_screen(size);
     layout_ui(world_, size, layout_);
     build_ui_draw_list(world_, layout_, renderer_->fonts(), ui_);
     if (options_.show_frame_time) {

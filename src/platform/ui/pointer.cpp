@@ -1,9 +1,13 @@
 // Hit testing and pointer ownership for the screen UI and the touch controls.
 #include "platform/ui/pointer.h"
 
-#include "platform/ui/labels.h"
-#include "platform/ui/touch_controls.h"
+#include <cmath>
+
+#include "platform/ui/carousel.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/labels.h"
+#include "platform/ui/navigation.h"
+#include "platform/ui/touch_controls.h"
 
 namespace engine {
 
@@ -31,6 +35,7 @@ UiPointerRouter::Kind UiPointerRouter::kind_of(const Entity& o) {
     if (auto* t = live<TouchButton>(o); t && t->visible()) return Kind::touch_button;
     if (auto* j = live<TouchJoystick>(o); j && j->visible()) return Kind::joystick;
     if (auto* p = live<TouchPad>(o); p && p->visible()) return Kind::pad;
+    if (live<Carousel>(o)) return Kind::carousel;
     return Kind::none;
 }
 
@@ -38,6 +43,8 @@ const UiElement* UiPointerRouter::hit(const UiLayout& layout, Vec2 screen,
                                       bool swipe_pads_only) const {
     for (auto it = layout.elements.rbegin(); it != layout.elements.rend(); ++it) {
         const Entity& o = *it->object;
+        // Nothing behind an open modal panel is touched; the panel is drawn last.
+        if (layout.input_root && !o.is_child_of(layout.input_root)) return nullptr;
         if (!o.active_in_tree() || !it->rect.contains(screen)) continue;
         Kind kind = kind_of(o);
         if (kind == Kind::none) continue;
@@ -53,12 +60,15 @@ const UiElement* UiPointerRouter::hit(const UiLayout& layout, Vec2 screen,
 
 void UiPointerRouter::down(World& world, const UiLayout& layout, int64_t id, Vec2 screen) {
     if (pointers_.contains(id)) up(world, layout, id, screen);
+    if (auto* navigator = world.system<UiNavigator>()) navigator->pointer_pressed();
     Pointer p;
-    p.last = screen;
+    p.last = p.start = screen;
     if (const UiElement* e = hit(layout, screen, false)) {
         p.owner = e->object;
         p.kind = kind_of(*e->object);
         Entity& o = *e->object;
+        if (Carousel* c = o.find_in_parents<Carousel>(); c && c->enabled())
+            p.carousel = &c->entity();
         switch (p.kind) {
             case Kind::button: live<Button>(o)->set_pressed(true); break;
             case Kind::touch_button: live<TouchButton>(o)->press(); break;
@@ -88,10 +98,57 @@ void UiPointerRouter::drag(Pointer& p, const UiElement& e, Vec2 screen) {
     p.last = screen;
 }
 
+// Once the pointer has slid far enough sideways, the carousel follows it item for item.
+void UiPointerRouter::turn_carousel(Pointer& p, const UiLayout& layout, Vec2 screen) {
+    Entity* o = p.carousel.get();
+    const UiElement* e = o ? element_of(layout, o) : nullptr;
+    Carousel* c = o ? live<Carousel>(*o) : nullptr;
+    if (!c || !e) return;
+    if (!p.turning) {
+        if (std::abs(screen.x - p.start.x) < turn_threshold * e->scale) return;
+        p.turning = true;
+        if (Entity* owner = p.owner.get(); owner && p.kind == Kind::button) {
+            if (Button* b = live<Button>(*owner)) b->set_pressed(false);
+        }
+        p.owner = o;
+        p.kind = Kind::carousel;
+        c->begin_drag();
+    }
+    c->drag_by(-(screen.x - p.last.x) / (c->spacing * e->scale));
+}
+
+// A pointer let go: a turn settles on the nearest item; a tap on an item selects it, and a tap
+// on the selected item submits it.
+void UiPointerRouter::finish_carousel(Pointer& p, const UiLayout& layout, Vec2 screen) {
+    Entity* o = p.carousel.get();
+    Carousel* c = o ? live<Carousel>(*o) : nullptr;
+    if (!c) return;
+    if (p.turning) {
+        c->end_drag();
+        return;
+    }
+    const UiElement* e = element_of(layout, o);
+    if (!e || !e->rect.contains(screen) || c->count() == 0) return;
+    float items = (screen.x - e->rect.center().x) / (c->spacing * e->scale);
+    int n = c->count();
+    int index = static_cast<int>(std::lround(c->scroll() + items));
+    index = c->wrap ? (index % n + n) % n : index;
+    if (index < 0 || index >= n) return;
+    if (index == c->selected()) c->submit();
+    else c->select(index);
+}
+
 void UiPointerRouter::move(World&, const UiLayout& layout, int64_t id, Vec2 screen) {
     auto it = pointers_.find(id);
     if (it == pointers_.end()) return;
     Pointer& p = it->second;
+    if (p.carousel.get() && (p.turning || p.kind == Kind::button || p.kind == Kind::carousel)) {
+        turn_carousel(p, layout, screen);
+        if (p.turning) {
+            p.last = screen;
+            return;
+        }
+    }
     if (p.kind == Kind::none) {
         if (const UiElement* e = hit(layout, screen, true)) {
             p.owner = e->object;
@@ -130,20 +187,30 @@ void UiPointerRouter::finish(Pointer& p, const UiElement* e, Vec2 screen) {
     }
 }
 
+void UiPointerRouter::finish_pointer(Pointer& p, const UiLayout* layout, Vec2 screen) {
+    Entity* o = p.owner.get();
+    if (p.kind == Kind::carousel) {
+        if (layout) finish_carousel(p, *layout, screen);
+        else if (Carousel* c = p.carousel.get() ? live<Carousel>(*p.carousel.get()) : nullptr)
+            c->end_drag();
+        return;
+    }
+    finish(p, o && layout ? element_of(*layout, o) : nullptr, screen);
+}
+
 void UiPointerRouter::up(World&, const UiLayout& layout, int64_t id, Vec2 screen) {
     auto it = pointers_.find(id);
     if (it == pointers_.end()) return;
     Pointer p = it->second;
     pointers_.erase(it);
-    Entity* o = p.owner.get();
-    finish(p, o ? element_of(layout, o) : nullptr, screen);
+    finish_pointer(p, &layout, screen);
 }
 
 void UiPointerRouter::release_all(World&) {
     auto pointers = std::move(pointers_);
     pointers_.clear();
     // Released outside anything: buttons do not click, held controls let go.
-    for (auto& [id, p] : pointers) finish(p, nullptr, {-1e9f, -1e9f});
+    for (auto& [id, p] : pointers) finish_pointer(p, nullptr, {-1e9f, -1e9f});
 }
 
 void UiPointerRouter::apply(World& world, const UiLayout& layout, float frame_time,

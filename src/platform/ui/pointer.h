@@ -1,7 +1,8 @@
 // Pointer input on the screen UI: mouse and multi-touch pointers hit-test the laid-out elements
 // top-most first. A pointer that goes down on an element belongs to it until released; one that
 // goes down elsewhere is taken by the free-look pad it slides onto only while the pad's swipe-in
-// flag is set.
+// flag is set. While a modal panel is open only its tree is hit. A pointer that goes down in a
+// carousel and slides sideways turns the carousel, taking the pointer from a button it began on.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,9 @@ public:
 
     void down(World& world, const UiLayout& layout, int64_t id, Vec2 screen);
     void move(World& world, const UiLayout& layout, int64_t id, Vec2 screen);
+    // How far a pointer slides in a carousel, in screen pixels per canvas unit, before it turns
+    // the carousel rather than pressing what it went down on.
+    static constexpr float turn_threshold = 12;
     void up(World& world, const UiLayout& layout, int64_t id, Vec2 screen);
     // Lets go of every pointer (focus lost, scene switch).
     void release_all(World& world);
@@ -32,16 +36,23 @@ public:
     bool active(int64_t id) const { return pointers_.contains(id); }
 
 private:
-    enum class Kind { none, button, toggle, slider, touch_button, joystick, pad };
+    enum class Kind { none, button, toggle, slider, touch_button, joystick, pad, carousel };
     struct Pointer {
         Ref<Entity> owner;
         Kind kind = Kind::none;
         Vec2 last;
+        Vec2 start;
+        Ref<Entity> carousel;  // the carousel the pointer went down in, if any
+        bool turning = false;  // it has moved far enough to turn the carousel
     };
     static Kind kind_of(const Entity& o);
     const UiElement* hit(const UiLayout& layout, Vec2 screen, bool pads_for_swipe_only) const;
     void drag(Pointer& p, const UiElement& e, Vec2 screen);
+    void turn_carousel(Pointer& p, const UiLayout& layout, Vec2 screen);
+    void finish_carousel(Pointer& p, const UiLayout& layout, Vec2 screen);
     void finish(Pointer& p, const UiElement* e, Vec2 screen);
+    // `layout` is null when everything is let go at once: nothing clicks or is tapped then.
+    void finish_pointer(Pointer& p, const UiLayout* layout, Vec2 screen);
 
     std::map<int64_t, Pointer> pointers_;
 };

@@ -1,0 +1,223 @@
+// Focus, activation and the back action by keys and gamepad.
+#include "platform/ui/navigation.h"
+
+#include <cmath>
+#include <limits>
+
+#include "platform/ui/carousel.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/labels.h"
+#include "platform/ui/menu_input.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/paged_list.h"
+
+namespace engine {
+
+namespace {
+
+template <class T>
+T* live_on(const Entity& o) {
+    T* c = o.find_component<T>();
+    return c && c->enabled() ? c : nullptr;
+}
+
+// Reading order: top to bottom, then left to right.
+bool before_in_reading_order(const Rect& a, const Rect& b) {
+    if (std::abs(a.max.y - b.max.y) > 1) return a.max.y > b.max.y;
+    return a.min.x < b.min.x;
+}
+
+}  // namespace
+
+void MenuNavigation::describe(ClassBuilder<MenuNavigation>& b) {
+    b.field("first_focus", &MenuNavigation::first_focus);
+}
+
+bool UiNavigator::selectable(const Entity& o) {
+    if (auto* b = live_on<Button>(o)) return b->interactable;
+    if (auto* t = live_on<Toggle>(o)) return t->interactable;
+    return live_on<Slider>(o) || live_on<Carousel>(o);
+}
+
+void UiNavigator::set_focus(Entity* control) {
+    focus_ = control;
+    shown_ = control != nullptr;
+}
+
+void UiNavigator::scene_loaded(World&) {
+    focus_ = {};
+    held_button_ = {};
+    shown_ = false;
+}
+
+UiNavigator::Actions UiNavigator::read_actions(World& world) {
+    const Input& in = world.input();
+    Actions a;
+    a.up = in.button_down(menu_input::up);
+    a.down = in.button_down(menu_input::down);
+    a.left = in.button_down(menu_input::left);
+    a.right = in.button_down(menu_input::right);
+    a.submit = in.button_down(menu_input::submit);
+    a.back = in.button_down(menu_input::back) || in.key_down(menu_input::back_key);
+    a.next_page = in.button_down(menu_input::next_page);
+    a.previous_page = in.button_down(menu_input::previous_page);
+    return a;
+}
+
+// A button pressed by Enter or A looks pressed for as long as the key is held.
+void UiNavigator::release_pressed_look(World& world) {
+    Entity* held = held_button_.get();
+    if (!held) return;
+    if (world.input().button(menu_input::submit)) return;
+    if (auto* b = held->find_component<Button>()) b->set_pressed(false);
+    held_button_ = {};
+}
+
+Entity* UiNavigator::scope() const {
+    if (layout_.input_root) return layout_.input_root;
+    Entity* found = nullptr;
+    for (const UiElement& e : layout_.elements) {
+        if (live_on<MenuNavigation>(*e.object)) found = e.object;
+    }
+    return found;
+}
+
+void UiNavigator::gather_controls(Entity* scope) {
+    controls_.clear();
+    for (const UiElement& e : layout_.elements) {
+        const Entity& o = *e.object;
+        if (!o.is_child_of(scope) || e.rect.width() <= 0 || e.rect.height() <= 0) continue;
+        // A control inside a carousel is reached through the carousel.
+        if (Carousel* c = o.find_in_parents<Carousel>(); c && &c->entity() != &o) continue;
+        if (selectable(o)) controls_.push_back(&e);
+    }
+}
+
+Entity* UiNavigator::first_control(Entity* scope) const {
+    Entity* wanted = nullptr;
+    if (auto* m = live_on<Modal>(*scope)) wanted = m->first_focus.get();
+    else if (auto* n = live_on<MenuNavigation>(*scope)) wanted = n->first_focus.get();
+    const UiElement* best = nullptr;
+    for (const UiElement* e : controls_) {
+        if (e->object == wanted) return wanted;
+        if (!best || before_in_reading_order(e->rect, best->rect)) best = e;
+    }
+    return best ? best->object : nullptr;
+}
+
+// The nearest control in a direction: distance along it plus twice the distance across, so that
+// a control straight ahead wins over a nearer one off to the side.
+Entity* UiNavigator::neighbour(Entity* from, Vec2 direction) const {
+    const UiElement* start = nullptr;
+    for (const UiElement* e : controls_) {
+        if (e->object == from) start = e;
+    }
+    if (!start) return nullptr;
+    Vec2 c = start->rect.center();
+    Entity* best = nullptr;
+    float best_score = std::numeric_limits<float>::max();
+    for (const UiElement* e : controls_) {
+        if (e == start) continue;
+        Vec2 d = e->rect.center() - c;
+        float along = d.x * direction.x + d.y * direction.y;
+        if (along < 1) continue;
+        float across = std::abs(d.x * direction.y - d.y * direction.x);
+        float score = along + 2 * across;
+        if (score < best_score) {
+            best_score = score;
+            best = e->object;
+        }
+    }
+    return best;
+}
+
+void UiNavigator::activate(Entity& control) {
+    if (auto* b = live_on<Button>(control)) {
+        b->set_pressed(true);
+        held_button_ = &control;
+        b->click();
+    } else if (auto* t = live_on<Toggle>(control)) {
+        t->toggle();
+    } else if (auto* c = live_on<Carousel>(control)) {
+        c->submit();
+    }
+}
+
+// Left and right change a focused slider or turn a focused carousel instead of moving focus.
+bool UiNavigator::adjust(Entity& control, int delta) {
+    if (auto* s = live_on<Slider>(control)) {
+        float span = s->max_value - s->min_value;
+        float step = s->whole_numbers ? 1.0f : span / 10;
+        s->set_value(s->value() + step * static_cast<float>(delta) * (span < 0 ? -1.0f : 1.0f));
+        return true;
+    }
+    if (auto* c = live_on<Carousel>(control)) {
+        c->step(delta);
+        return true;
+    }
+    return false;
+}
+
+// The paged list holding the focus, else the first one in the scope.
+void UiNavigator::turn_pages(World&, Entity* scope, int delta) {
+    PagedList* list = nullptr;
+    if (Entity* f = focus_.get()) list = f->find_in_parents<PagedList>();
+    if (!list || !list->entity().is_child_of(scope)) {
+        list = nullptr;
+        for (const UiElement& e : layout_.elements) {
+            if (!e.object->is_child_of(scope)) continue;
+            if ((list = live_on<PagedList>(*e.object))) break;
+        }
+    }
+    if (!list) return;
+    if (delta > 0) list->next_page();
+    else list->previous_page();
+}
+
+// Back closes the top modal panel and is used up, so the game does not also take it as its own
+// back key; with no modal open it is left to the game.
+void UiNavigator::go_back(World& world, Entity* scope) {
+    if (!layout_.input_root || scope != layout_.input_root) return;
+    Modal* modal = live_on<Modal>(*scope);
+    if (!modal || !modal->closable) return;
+    world.input().consume_button(menu_input::back);
+    world.input().consume_key(menu_input::back_key);
+    modal->close();
+}
+
+void UiNavigator::sample_input(World& world) {
+    release_pressed_look(world);
+    Actions a = read_actions(world);
+    if (!a.any()) return;
+    layout_ui(world, screen_, layout_);
+    Entity* area = scope();
+    if (!area) return;
+    if (a.back) {
+        go_back(world, area);
+        return;
+    }
+    if (a.next_page || a.previous_page) turn_pages(world, area, a.next_page ? 1 : -1);
+    // Laid out again: a page turn shows other controls.
+    if (a.next_page || a.previous_page) layout_ui(world, screen_, layout_);
+    gather_controls(area);
+    Entity* current = nullptr;
+    for (const UiElement* e : controls_) {
+        if (e->object == focus_.get()) current = e->object;
+    }
+    // The first key shows where the focus is rather than acting on a control not yet seen.
+    if (!current || !shown_) {
+        if (a.up || a.down || a.left || a.right || a.submit)
+            set_focus(current ? current : first_control(area));
+        return;
+    }
+    if (a.submit) {
+        activate(*current);
+        return;
+    }
+    if ((a.left || a.right) && adjust(*current, a.right ? 1 : -1)) return;
+    Vec2 direction = a.up ? Vec2{0, 1} : a.down ? Vec2{0, -1} : a.left ? Vec2{-1, 0} : Vec2{1, 0};
+    if (!(a.up || a.down || a.left || a.right)) return;
+    if (Entity* next = neighbour(current, direction)) set_focus(next);
+}
+
+}  // namespace engine
