@@ -27,6 +27,14 @@ bool before_in_reading_order(const Rect& a, const Rect& b) {
     return a.min.x < b.min.x;
 }
 
+// Whether a menu action went down this frame (or is held). An input file that leaves the menu
+// actions out leaves them unbound, and reading them would warn; with no file at all nothing is
+// checked and scripts may drive them.
+bool menu_action(const Input& in, const char* action, bool held) {
+    if (!in.bindings().actions.empty() && !in.declared(InputKind::button, action)) return false;
+    return held ? in.button(action) : in.button_down(action);
+}
+
 }  // namespace
 
 void MenuNavigation::describe(ClassBuilder<MenuNavigation>& b) {
@@ -52,15 +60,16 @@ void UiNavigator::scene_loaded(World&) {
 
 UiNavigator::Actions UiNavigator::read_actions(World& world) {
     const Input& in = world.input();
+    auto down = [&](const char* action) { return menu_action(in, action, false); };
     Actions a;
-    a.up = in.button_down(menu_input::up);
-    a.down = in.button_down(menu_input::down);
-    a.left = in.button_down(menu_input::left);
-    a.right = in.button_down(menu_input::right);
-    a.submit = in.button_down(menu_input::submit);
-    a.back = in.button_down(menu_input::back) || in.key_down(menu_input::back_key);
-    a.next_page = in.button_down(menu_input::next_page);
-    a.previous_page = in.button_down(menu_input::previous_page);
+    a.up = down(menu_input::up);
+    a.down = down(menu_input::down);
+    a.left = down(menu_input::left);
+    a.right = down(menu_input::right);
+    a.submit = down(menu_input::submit);
+    a.back = down(menu_input::back) || in.key_down(menu_input::back_key);
+    a.next_page = down(menu_input::next_page);
+    a.previous_page = down(menu_input::previous_page);
     return a;
 }
 
@@ -68,7 +77,7 @@ UiNavigator::Actions UiNavigator::read_actions(World& world) {
 void UiNavigator::release_pressed_look(World& world) {
     Entity* held = held_button_.get();
     if (!held) return;
-    if (world.input().button(menu_input::submit)) return;
+    if (menu_action(world.input(), menu_input::submit, true)) return;
     if (auto* b = held->find_component<Button>()) b->set_pressed(false);
     held_button_ = {};
 }
