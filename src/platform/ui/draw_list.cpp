@@ -239,6 +239,8 @@ void build_ui_draw_list(const World& world, const UiLayout& layout, FontLibrary&
     const UiNavigator* navigator = world.system<UiNavigator>();
     const Entity* focused =
         navigator && navigator->highlight_shown() ? navigator->focused() : nullptr;
+    // A focus left behind an open modal panel is not shown; the next key moves it into the panel.
+    if (focused && layout.input_root && !focused->is_child_of(layout.input_root)) focused = nullptr;
     const Entity* hidden = nullptr;
     for (const UiElement& e : layout.elements) {
         if (hidden && e.object->is_child_of(hidden)) continue;

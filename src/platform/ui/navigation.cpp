@@ -50,12 +50,14 @@ bool UiNavigator::selectable(const Entity& o) {
 void UiNavigator::set_focus(Entity* control) {
     focus_ = control;
     shown_ = control != nullptr;
+    focus_seen_ = false;  // where it is on screen is known at the next key
 }
 
 void UiNavigator::scene_loaded(World&) {
     focus_ = {};
     held_button_ = {};
     shown_ = false;
+    focus_seen_ = false;
 }
 
 UiNavigator::Actions UiNavigator::read_actions(World& world) {
@@ -117,10 +119,7 @@ Entity* UiNavigator::first_control(Entity* scope) const {
 // The nearest control in a direction: distance along it plus twice the distance across, so that
 // a control straight ahead wins over a nearer one off to the side.
 Entity* UiNavigator::neighbour(Entity* from, Vec2 direction) const {
-    const UiElement* start = nullptr;
-    for (const UiElement* e : controls_) {
-        if (e->object == from) start = e;
-    }
+    const UiElement* start = control_of(from);
     if (!start) return nullptr;
     Vec2 c = start->rect.center();
     Entity* best = nullptr;
@@ -155,9 +154,10 @@ void UiNavigator::activate(Entity& control) {
 // Left and right change a focused slider or turn a focused carousel instead of moving focus.
 bool UiNavigator::adjust(Entity& control, int delta) {
     if (auto* s = live_on<Slider>(control)) {
+        // Right moves the knob right, towards max_value, whichever way the range runs.
         float span = s->max_value - s->min_value;
-        float step = s->whole_numbers ? 1.0f : span / 10;
-        s->set_value(s->value() + step * static_cast<float>(delta) * (span < 0 ? -1.0f : 1.0f));
+        float step = s->whole_numbers ? (span < 0 ? -1.0f : 1.0f) : span / 10;
+        s->set_value(s->value() + step * static_cast<float>(delta));
         return true;
     }
     if (auto* c = live_on<Carousel>(control)) {
@@ -194,6 +194,29 @@ void UiNavigator::go_back(World& world, Entity* scope) {
     modal->close();
 }
 
+// The control nearest to where the focus last was, reading order breaking ties.
+Entity* UiNavigator::nearest_to_last_focus() const {
+    const UiElement* best = nullptr;
+    float best_distance = std::numeric_limits<float>::max();
+    for (const UiElement* e : controls_) {
+        Vec2 d = e->rect.center() - focus_at_;
+        float distance = d.x * d.x + d.y * d.y;
+        if (distance < best_distance - 1e-3f || (distance < best_distance + 1e-3f && best &&
+                                                 before_in_reading_order(e->rect, best->rect))) {
+            best_distance = std::min(distance, best_distance);
+            best = e;
+        }
+    }
+    return best ? best->object : nullptr;
+}
+
+const UiElement* UiNavigator::control_of(const Entity* o) const {
+    for (const UiElement* e : controls_) {
+        if (e->object == o) return e;
+    }
+    return nullptr;
+}
+
 void UiNavigator::sample_input(World& world) {
     release_pressed_look(world);
     Actions a = read_actions(world);
@@ -205,28 +228,41 @@ void UiNavigator::sample_input(World& world) {
         go_back(world, area);
         return;
     }
-    if (a.next_page || a.previous_page) turn_pages(world, area, a.next_page ? 1 : -1);
-    // Laid out again: a page turn shows other controls.
-    if (a.next_page || a.previous_page) layout_ui(world, screen_, layout_);
-    gather_controls(area);
-    Entity* current = nullptr;
-    for (const UiElement* e : controls_) {
-        if (e->object == focus_.get()) current = e->object;
+    if (a.next_page || a.previous_page) {
+        turn_pages(world, area, a.next_page ? 1 : -1);
+        // Laid out again: the page turn shows other controls.
+        layout_ui(world, screen_, layout_);
     }
+    gather_controls(area);
+    const UiElement* current = control_of(focus_.get());
+    if (!current && shown_ && focus_seen_) {
+        // The focused control went (hidden, or its page turned): the focus goes to the control
+        // nearest to where it was, and the key does nothing else.
+        focus_on(control_of(nearest_to_last_focus()));
+        return;
+    }
+    if (a.next_page || a.previous_page) return;
     // The first key shows where the focus is rather than acting on a control not yet seen.
     if (!current || !shown_) {
-        if (a.up || a.down || a.left || a.right || a.submit)
-            set_focus(current ? current : first_control(area));
+        focus_on(current ? current : control_of(first_control(area)));
         return;
     }
+    focus_at_ = current->rect.center();
+    focus_seen_ = true;
     if (a.submit) {
-        activate(*current);
+        activate(*current->object);
         return;
     }
-    if ((a.left || a.right) && adjust(*current, a.right ? 1 : -1)) return;
+    if ((a.left || a.right) && adjust(*current->object, a.right ? 1 : -1)) return;
     Vec2 direction = a.up ? Vec2{0, 1} : a.down ? Vec2{0, -1} : a.left ? Vec2{-1, 0} : Vec2{1, 0};
-    if (!(a.up || a.down || a.left || a.right)) return;
-    if (Entity* next = neighbour(current, direction)) set_focus(next);
+    if (Entity* next = neighbour(current->object, direction)) focus_on(control_of(next));
+}
+
+void UiNavigator::focus_on(const UiElement* control) {
+    if (!control) return;
+    set_focus(control->object);
+    focus_at_ = control->rect.center();
+    focus_seen_ = true;
 }
 
 }  // namespace engine

@@ -53,6 +53,9 @@ private:
     void gather_controls(Entity* scope);
     Entity* first_control(Entity* scope) const;
     Entity* neighbour(Entity* from, Vec2 direction) const;
+    Entity* nearest_to_last_focus() const;
+    const UiElement* control_of(const Entity* o) const;
+    void focus_on(const UiElement* control);
     void activate(Entity& control);
     bool adjust(Entity& control, int delta);
     void turn_pages(World& world, Entity* scope, int delta);
@@ -61,6 +64,8 @@ private:
     Vec2 screen_{1280, 720};
     Ref<Entity> focus_;
     bool shown_ = false;
+    Vec2 focus_at_;            // the focused control's centre when last seen, screen pixels
+    bool focus_seen_ = false;  // focus_at_ is known
     Ref<Entity> held_button_;  // pressed by Enter or A, drawn pressed until they are let go
     UiLayout layout_;
     std::vector<const UiElement*> controls_;  // this frame's selectable controls in the scope

@@ -230,6 +230,18 @@ TEST_F(MenuWidgets, PagesStopAtTheEndsAndShowOneAtATime) {
         }
     }
     EXPECT_EQ(missions, 15);
+    // The focus on a page's button stays in its place when the page turns.
+    pages->wrap = false;
+    press(menu::previous_page);
+    navigator->set_focus(object("Menu/Pages/Page 3/Mission 37"));
+    press(menu::right);
+    EXPECT_EQ(focused_name(), "Mission 38");
+    press(menu::next_page);
+    EXPECT_EQ(pages->page(), 3);
+    EXPECT_EQ(focused_name(), "Mission 53");
+    press(menu::down);
+    EXPECT_EQ(focused_name(), "Mission 58");
+    recorder->indices = {1, 2, 3};
     // Wrapping, the last page leads to the first and the first back to the last, by keys too.
     pages->wrap = true;
     press(menu::next_page);
@@ -408,16 +420,19 @@ TEST_F(MenuWidgets, ArrowsMoveTheFocusByPlaceAndSkipHiddenControls) {
     world->step();
     press(menu::down);
     EXPECT_EQ(focused_name(), "Hidden");
-    // The focused control is hidden: the next key puts the focus back on the first control.
+    // The focused control is hidden: the next key puts the focus on the nearest one (Play and
+    // Quit are as near; the one above wins), and moves it no further.
     object("Menu/Hidden")->set_active(false);
     world->step();
     press(menu::down);
     EXPECT_EQ(focused_name(), "Play");
+    press(menu::right);
+    EXPECT_EQ(focused_name(), "Shop");
     // A pointer press hides the highlight; the next key shows it again without moving it.
     tap_at({5, 5});
     EXPECT_FALSE(navigator->highlight_shown());
     press(menu::down);
-    EXPECT_EQ(focused_name(), "Play");
+    EXPECT_EQ(focused_name(), "Shop");
     EXPECT_TRUE(navigator->highlight_shown());
 }
 
@@ -431,6 +446,14 @@ TEST_F(MenuWidgets, LeftAndRightChangeAFocusedSlider) {
     press(menu::left);
     EXPECT_FLOAT_EQ(quality->value(), 4);
     EXPECT_EQ(focused_name(), "Quality");
+    // A range that runs backwards: right still moves the knob right.
+    quality->min_value = 5;
+    quality->max_value = 0;
+    quality->whole_numbers = false;
+    quality->set_value_quietly(4);
+    press(menu::right);
+    EXPECT_FLOAT_EQ(quality->value(), 3.5f);
+    EXPECT_GT(quality->normalized_value(), 0.2f);
 }
 
 // Held for many frames, Enter clicks once, and the button looks pressed until it is let go.
