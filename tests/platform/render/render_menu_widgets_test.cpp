@@ -3,6 +3,7 @@
 // round the focused button, and an open modal panel is drawn over a dimmed menu.
 #include <gtest/gtest.h>
 
+#include "platform/ui/labels.h"
 #include "platform/ui/menu_input.h"
 #include "platform/ui/modal.h"
 #include "render_window.h"
@@ -66,6 +67,22 @@ TEST_F(MenuScreen, WidgetsAreDrawnWhereTheLayoutPutsThem) {
     Pixel dimmed = at(110, 590);
     EXPECT_LT(dimmed.g, play.g * 0.6);
     EXPECT_FALSE(yellow(at(85, 610)));  // the focus frame belongs to the menu behind
+}
+
+// A quarter of a radial fill is the quarter clockwise from the top: the top right one.
+TEST_F(MenuScreen, ARadialFillCoversItsShareClockwiseFromTheTop) {
+    auto* bar = world->find_path("Menu/Fill bar")->find_component<engine::Image>();
+    bar->fill_from = engine::FillOrigin::radial;
+    bar->fill_amount = 0.25f;
+    OPEN_WINDOW_OR_SKIP(f, *world, testing_support::hidden_window(width, height));
+    f->run_frame(1.0f / 60);
+    shot.grab(*f);
+    // The bar spans x 90 to 540, y 320 to 360; its centre is at 315, 340.
+    EXPECT_TRUE(red(at(500, 355)));
+    EXPECT_TRUE(red(at(330, 355)));
+    EXPECT_TRUE(background(at(500, 325)));
+    EXPECT_TRUE(background(at(300, 355)));
+    EXPECT_TRUE(background(at(100, 325)));
 }
 
 }  // namespace
