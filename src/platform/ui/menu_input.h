@@ -12,6 +12,7 @@ inline constexpr const char* submit = "UiSubmit";
 inline constexpr const char* back = "UiBack";
 inline constexpr const char* next_page = "UiNextPage";
 inline constexpr const char* previous_page = "UiPreviousPage";
+inline constexpr const char* scroll = "UiScroll";  // an axis: the wheel, up is positive
 // The key the game itself reads as "back"; a back the UI uses up is taken from it too.
 inline constexpr const char* back_key = "Escape";
 

@@ -35,6 +35,11 @@ bool menu_action(const Input& in, const char* action, bool held) {
     return held ? in.button(action) : in.button_down(action);
 }
 
+float menu_axis(const Input& in, const char* axis) {
+    if (!in.bindings().actions.empty() && !in.declared(InputKind::axis, axis)) return 0;
+    return in.axis(axis);
+}
+
 }  // namespace
 
 void MenuNavigation::describe(ClassBuilder<MenuNavigation>& b) {
@@ -72,6 +77,10 @@ UiNavigator::Actions UiNavigator::read_actions(World& world) {
     a.back = down(menu_input::back) || in.key_down(menu_input::back_key);
     a.next_page = down(menu_input::next_page);
     a.previous_page = down(menu_input::previous_page);
+    // The wheel turned up shows the page before, as a list scrolled up would.
+    float wheel = menu_axis(in, menu_input::scroll);
+    a.next_page = a.next_page || wheel < 0;
+    a.previous_page = (a.previous_page || wheel > 0) && !a.next_page;
     return a;
 }
 

@@ -23,6 +23,8 @@ public:
     Vec2 spacing{20, 20};
 
     void arrange();
+    // Arranged as soon as it is shown, so that a page shown this frame is laid out right at once.
+    void on_enable() override { arrange(); }
     void presentation_update() override { arrange(); }
 };
 

@@ -7,6 +7,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/labels.h"
 #include "platform/ui/navigation.h"
+#include "platform/ui/paged_list.h"
 #include "platform/ui/touch_controls.h"
 
 namespace engine {
@@ -17,6 +18,14 @@ template <class T>
 T* live(const Entity& o) {
     T* c = o.find_component<T>();
     return c && c->enabled() ? c : nullptr;
+}
+
+// The nearest carousel or paged list holding the object, or the object itself.
+Entity* sliding_area(Entity& o) {
+    for (Entity* a = &o; a; a = a->parent()) {
+        if (live<Carousel>(*a) || live<PagedList>(*a)) return a;
+    }
+    return nullptr;
 }
 
 const UiElement* element_of(const UiLayout& layout, const Entity* o) {
@@ -36,6 +45,7 @@ UiPointerRouter::Kind UiPointerRouter::kind_of(const Entity& o) {
     if (auto* j = live<TouchJoystick>(o); j && j->visible()) return Kind::joystick;
     if (auto* p = live<TouchPad>(o); p && p->visible()) return Kind::pad;
     if (live<Carousel>(o)) return Kind::carousel;
+    if (live<PagedList>(o)) return Kind::pages;
     return Kind::none;
 }
 
@@ -67,8 +77,7 @@ void UiPointerRouter::down(World& world, const UiLayout& layout, int64_t id, Vec
         p.owner = e->object;
         p.kind = kind_of(*e->object);
         Entity& o = *e->object;
-        if (Carousel* c = o.find_in_parents<Carousel>(); c && c->enabled())
-            p.carousel = &c->entity();
+        p.area = sliding_area(o);
         switch (p.kind) {
             case Kind::button: live<Button>(o)->set_pressed(true); break;
             case Kind::touch_button: live<TouchButton>(o)->press(); break;
@@ -98,12 +107,13 @@ void UiPointerRouter::drag(Pointer& p, const UiElement& e, Vec2 screen) {
     p.last = screen;
 }
 
-// Once the pointer has slid far enough sideways, the carousel follows it item for item.
-void UiPointerRouter::turn_carousel(Pointer& p, const UiLayout& layout, Vec2 screen) {
-    Entity* o = p.carousel.get();
+// Once the pointer has slid far enough sideways, a carousel follows it item for item; a paged
+// list waits for the pointer to be let go.
+void UiPointerRouter::slide(Pointer& p, const UiLayout& layout, Vec2 screen) {
+    Entity* o = p.area.get();
     const UiElement* e = o ? element_of(layout, o) : nullptr;
-    Carousel* c = o ? live<Carousel>(*o) : nullptr;
-    if (!c || !e) return;
+    if (!e) return;
+    Carousel* c = live<Carousel>(*o);
     if (!p.turning) {
         if (std::abs(screen.x - p.start.x) < turn_threshold * e->scale) return;
         p.turning = true;
@@ -111,16 +121,28 @@ void UiPointerRouter::turn_carousel(Pointer& p, const UiLayout& layout, Vec2 scr
             if (Button* b = live<Button>(*owner)) b->set_pressed(false);
         }
         p.owner = o;
-        p.kind = Kind::carousel;
-        c->begin_drag();
+        p.kind = c ? Kind::carousel : Kind::pages;
+        if (c) c->begin_drag();
     }
-    c->drag_by(-(screen.x - p.last.x) / (c->spacing * e->scale));
+    if (c) c->drag_by(-(screen.x - p.last.x) / (c->spacing * e->scale));
+}
+
+// A swipe far enough along turns the page: to the left the next, to the right the previous.
+void UiPointerRouter::finish_swipe(Pointer& p, const UiLayout& layout, Vec2 screen) {
+    Entity* o = p.area.get();
+    PagedList* list = o ? live<PagedList>(*o) : nullptr;
+    const UiElement* e = o ? element_of(layout, o) : nullptr;
+    if (!list || !e || !p.turning) return;
+    float along = screen.x - p.start.x;
+    if (std::abs(along) < page_swipe * e->scale) return;
+    if (along < 0) list->next_page();
+    else list->previous_page();
 }
 
 // A pointer let go: a turn settles on the nearest item; a tap on an item selects it, and a tap
 // on the selected item submits it.
 void UiPointerRouter::finish_carousel(Pointer& p, const UiLayout& layout, Vec2 screen) {
-    Entity* o = p.carousel.get();
+    Entity* o = p.area.get();
     Carousel* c = o ? live<Carousel>(*o) : nullptr;
     if (!c) return;
     if (p.turning) {
@@ -142,8 +164,9 @@ void UiPointerRouter::move(World&, const UiLayout& layout, int64_t id, Vec2 scre
     auto it = pointers_.find(id);
     if (it == pointers_.end()) return;
     Pointer& p = it->second;
-    if (p.carousel.get() && (p.turning || p.kind == Kind::button || p.kind == Kind::carousel)) {
-        turn_carousel(p, layout, screen);
+    if (p.area.get() && (p.turning || p.kind == Kind::button || p.kind == Kind::carousel ||
+                         p.kind == Kind::pages)) {
+        slide(p, layout, screen);
         if (p.turning) {
             p.last = screen;
             return;
@@ -191,8 +214,12 @@ void UiPointerRouter::finish_pointer(Pointer& p, const UiLayout* layout, Vec2 sc
     Entity* o = p.owner.get();
     if (p.kind == Kind::carousel) {
         if (layout) finish_carousel(p, *layout, screen);
-        else if (Carousel* c = p.carousel.get() ? live<Carousel>(*p.carousel.get()) : nullptr)
+        else if (Carousel* c = p.area.get() ? live<Carousel>(*p.area.get()) : nullptr)
             c->end_drag();
+        return;
+    }
+    if (p.kind == Kind::pages) {
+        if (layout) finish_swipe(p, *layout, screen);
         return;
     }
     finish(p, o && layout ? element_of(*layout, o) : nullptr, screen);

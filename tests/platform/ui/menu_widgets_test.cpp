@@ -251,6 +251,47 @@ TEST_F(MenuWidgets, PagesStopAtTheEndsAndShowOneAtATime) {
     EXPECT_EQ(recorder->indices, (std::vector<int>{1, 2, 3, 0, 3}));
 }
 
+// A swipe across a page turns it without clicking the button it began on; a short slide does
+// neither. The wheel turns pages too.
+TEST_F(MenuWidgets, SwipesAndTheWheelTurnPages) {
+    auto* pages = get<engine::PagedList>("Menu/Pages");
+    ASSERT_TRUE(pages);
+    const Vec2 at = rect_of("Pages/Page 1/Mission 2").center();
+    struct Swipe {
+        int from;
+        float along;  // canvas units, as the scale is 1 at 1280 x 720
+        int to;
+    };
+    const Swipe swipes[] = {{0, -100, 1}, {0, -30, 0}, {2, 100, 1}, {3, -100, 3}};
+    for (const Swipe& s : swipes) {
+        SCOPED_TRACE(std::to_string(s.from) + " " + std::to_string(s.along));
+        pages->show_page(s.from);
+        // The button under the pointer is the same cell of the page shown.
+        engine::Entity* cell = pages->entity().child(static_cast<size_t>(s.from))->child(2);
+        auto* button = cell->find_component<engine::Button>();
+        bind(button->on_click, "Tap");
+        auto l = layout();
+        pointers.down(*world, l, 1, at);
+        EXPECT_TRUE(button->pressed());
+        pointers.move(*world, l, 1, {at.x + s.along / 2, at.y});
+        EXPECT_FALSE(button->pressed());
+        pointers.up(*world, l, 1, {at.x + s.along, at.y});
+        EXPECT_EQ(pages->page(), s.to);
+    }
+    EXPECT_EQ(recorder->taps, 0);
+    pages->show_page(1);
+    world->input().set_axis(menu::scroll, -1);  // down: the next page
+    world->step();
+    world->input().set_axis(menu::scroll, 0);
+    world->step();
+    EXPECT_EQ(pages->page(), 2);
+    world->input().set_axis(menu::scroll, 2);
+    world->step();
+    world->input().set_axis(menu::scroll, 0);
+    world->step();
+    EXPECT_EQ(pages->page(), 1);
+}
+
 // A script that shows a page itself keeps the list and its label in step.
 TEST_F(MenuWidgets, APageShownByAScriptIsThePageTheListReports) {
     auto* pages = get<engine::PagedList>("Menu/Pages");
