@@ -132,7 +132,7 @@ void draw_slider(Builder& b, const Slider& s, const Rect& r) {
 
 void draw_toggle(Builder& b, const Toggle& t, const Rect& r) {
     Rect box = square_in({r.min, {r.min.x + r.height(), r.max.y}});
-    b.quad(white, box, {0.9f, 0.9f, 0.92f, 1});
+    b.quad(white, box, t.pressed() ? Color{0.62f, 0.62f, 0.66f, 1} : Color{0.9f, 0.9f, 0.92f, 1});
     if (t.is_on() && !t.checkmark) {
         float inset = box.width() * 0.2f;
         b.quad(white,

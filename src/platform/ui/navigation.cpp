@@ -84,12 +84,13 @@ UiNavigator::Actions UiNavigator::read_actions(World& world) {
     return a;
 }
 
-// A button pressed by Enter or A looks pressed for as long as the key is held.
+// A button or toggle worked by Enter or A looks pressed for as long as the key is held.
 void UiNavigator::release_pressed_look(World& world) {
     Entity* held = held_button_.get();
     if (!held) return;
     if (menu_action(world.input(), menu_input::submit, true)) return;
     if (auto* b = held->find_component<Button>()) b->set_pressed(false);
+    if (auto* t = held->find_component<Toggle>()) t->set_pressed(false);
     held_button_ = {};
 }
 
@@ -154,6 +155,8 @@ void UiNavigator::activate(Entity& control) {
         held_button_ = &control;
         b->click();
     } else if (auto* t = live_on<Toggle>(control)) {
+        t->set_pressed(true);
+        held_button_ = &control;
         t->toggle();
     } else if (auto* c = live_on<Carousel>(control)) {
         c->submit();

@@ -66,7 +66,7 @@ private:
     bool shown_ = false;
     Vec2 focus_at_;            // the focused control's centre when last seen, screen pixels
     bool focus_seen_ = false;  // focus_at_ is known
-    Ref<Entity> held_button_;  // pressed by Enter or A, drawn pressed until they are let go
+    Ref<Entity> held_button_;  // worked by Enter or A, drawn pressed until they are let go
     UiLayout layout_;
     std::vector<const UiElement*> controls_;  // this frame's selectable controls in the scope
 };

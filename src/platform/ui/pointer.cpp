@@ -80,6 +80,7 @@ void UiPointerRouter::down(World& world, const UiLayout& layout, int64_t id, Vec
         p.area = sliding_area(o);
         switch (p.kind) {
             case Kind::button: live<Button>(o)->set_pressed(true); break;
+            case Kind::toggle: live<Toggle>(o)->set_pressed(true); break;
             case Kind::touch_button: live<TouchButton>(o)->press(); break;
             case Kind::slider:
             case Kind::joystick: drag(p, *e, screen); break;
@@ -103,6 +104,8 @@ void UiPointerRouter::drag(Pointer& p, const UiElement& e, Vec2 screen) {
             pad->add_motion((screen - p.last) * (1.0f / e.scale));
     } else if (p.kind == Kind::button) {
         if (Button* b = live<Button>(o)) b->set_pressed(e.rect.contains(screen));
+    } else if (p.kind == Kind::toggle) {
+        if (Toggle* t = live<Toggle>(o)) t->set_pressed(e.rect.contains(screen));
     }
     p.last = screen;
 }
@@ -198,7 +201,10 @@ void UiPointerRouter::finish(Pointer& p, const UiElement* e, Vec2 screen) {
             }
             break;
         case Kind::toggle:
-            if (Toggle* t = live<Toggle>(*o); t && inside) t->toggle();
+            if (Toggle* t = live<Toggle>(*o)) {
+                t->set_pressed(false);
+                if (inside) t->toggle();
+            }
             break;
         case Kind::touch_button:
             if (auto* t = o->find_component<TouchButton>()) t->release();

@@ -555,6 +555,34 @@ TEST_F(MenuWidgets, APressedButtonLooksPressedAndClicksOnlyWhenReleasedOnIt) {
     EXPECT_EQ(recorder->taps, 1);
 }
 
+// A toggle shows its press too, flips once per press by pointer or Enter, and not when let go
+// beside it.
+TEST_F(MenuWidgets, AToggleShowsItsPressAndFlipsOncePerPress) {
+    auto* sound = get<engine::Toggle>("Menu/Sound");
+    ASSERT_TRUE(sound);
+    ASSERT_TRUE(sound->is_on());
+    const Rect r = rect_of("Sound");
+    auto l = layout();
+    pointers.down(*world, l, 1, r.center());
+    EXPECT_TRUE(sound->pressed());
+    pointers.move(*world, l, 1, {r.max.x + 40, r.center().y});
+    EXPECT_FALSE(sound->pressed());
+    pointers.up(*world, l, 1, {r.max.x + 40, r.center().y});
+    EXPECT_TRUE(sound->is_on());
+    tap_at(r.center());
+    EXPECT_FALSE(sound->is_on());
+    EXPECT_FALSE(sound->pressed());
+    navigator->set_focus(&sound->entity());
+    world->input().hold_button(menu::submit);
+    world->step_frames(5);
+    EXPECT_TRUE(sound->is_on());
+    EXPECT_TRUE(sound->pressed());
+    world->input().release_button(menu::submit);
+    world->step();
+    EXPECT_FALSE(sound->pressed());
+    EXPECT_TRUE(sound->is_on());
+}
+
 // The desktop's keys and gamepad reach the menu through the declared actions.
 TEST_F(MenuWidgets, KeysAndGamepadButtonsDriveTheMenu) {
     auto* play = get<engine::Button>("Menu/Play");
