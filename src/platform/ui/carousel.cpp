@@ -17,7 +17,7 @@ void Carousel::describe(ClassBuilder<Carousel>& b) {
         .field("snap_time", &Carousel::snap_time)
         .range(0, 10)
         .field("visible_reach", &Carousel::visible_reach)
-        .field("selected", &Carousel::start_index_)
+        .field("selected", &Carousel::target_)
         .field("on_selected", &Carousel::on_selected)
         .field("on_submit", &Carousel::on_submit)
         .handler("select", &Carousel::select)
@@ -26,9 +26,10 @@ void Carousel::describe(ClassBuilder<Carousel>& b) {
         .handler("submit", &Carousel::submit);
 }
 
+// The scene's `selected` item starts in the middle, without notifying.
 void Carousel::awake() {
     int n = count();
-    target_ = n == 0 ? 0 : std::clamp(start_index_, 0, n - 1);
+    target_ = n == 0 ? 0 : std::clamp(target_, 0, n - 1);
     scroll_ = static_cast<float>(target_);
     place_items();
 }
@@ -105,6 +106,9 @@ void Carousel::end_drag() {
 }
 
 void Carousel::presentation_update() {
+    // `selected` set from outside (a script, the scenario runner) is held to the items there are.
+    int n = count();
+    target_ = n == 0 ? 0 : std::clamp(target_, 0, n - 1);
     float goal = static_cast<float>(target_);
     if (!dragging_ && scroll_ != goal) {
         float dt = world().clock().unscaled_delta_time;

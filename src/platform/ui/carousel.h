@@ -49,8 +49,7 @@ private:
     void set_target(int index);
     void place_items();
 
-    int start_index_ = 0;
-    int target_ = 0;
+    int target_ = 0;  // the selected item; set from outside, the row turns to it
     float scroll_ = 0;
     bool dragging_ = false;
 };

@@ -46,7 +46,7 @@ void GridLayout::arrange() {
 
 void PagedList::describe(ClassBuilder<PagedList>& b) {
     b.field("wrap", &PagedList::wrap)
-        .field("page", &PagedList::start_page_)
+        .field("start_page", &PagedList::start_page_)
         .field("page_label", &PagedList::page_label)
         .field("next_button", &PagedList::next_button)
         .field("previous_button", &PagedList::previous_button)
@@ -66,7 +66,7 @@ int PagedList::page() const {
     return 0;
 }
 
-// The scene's choice of page wins when it shows exactly one; otherwise the `page` field does.
+// The scene's choice of page wins when it shows exactly one; otherwise `start_page` does.
 void PagedList::awake() {
     int shown = 0;
     for (const auto& p : entity().children()) shown += p->active_self() ? 1 : 0;
