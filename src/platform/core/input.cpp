@@ -170,6 +170,11 @@ void ButtonSet::sample(int64_t frame) {
     }
 }
 
+void ButtonSet::consume(std::string_view name, int64_t frame) {
+    auto it = buttons_.find(name);
+    if (it != buttons_.end() && it->second.down_frame == frame) it->second.down_frame = -1;
+}
+
 bool ButtonSet::held(std::string_view name) const {
     auto it = buttons_.find(name);
     return it != buttons_.end() && it->second.held;

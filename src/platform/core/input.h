@@ -69,6 +69,8 @@ public:
     void tap(std::string_view name);
     void release_all();
     void sample(int64_t frame);
+    // A press of this frame reads as not having gone down for the rest of the frame.
+    void consume(std::string_view name, int64_t frame);
 
     bool held(std::string_view name) const;
     bool down(std::string_view name, int64_t frame) const;
@@ -89,6 +91,9 @@ public:
     void release_key(std::string_view key) { keys_.release(key); }
     void press_key(std::string_view key) { keys_.tap(key); }
     void release_all();
+    // Used up by the UI this frame: later readers do not see the press (the key stays held).
+    void consume_button(std::string_view name) { buttons_.consume(name, frame_); }
+    void consume_key(std::string_view key) { keys_.consume(key, frame_); }
 
     // Called by the engine at the start of a frame.
     void sample(int64_t frame);

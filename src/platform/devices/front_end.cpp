@@ -17,6 +17,7 @@
 #include "platform/render/screen_capture.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/font.h"
+#include "platform/ui/navigation.h"
 
 namespace engine {
 
@@ -214,6 +215,7 @@ void FrontEnd::run_frame(float frame_time) {
 
 void FrontEnd::draw() {
     Vec2 size = window_->drawable_size();
+    if (auto* navigator = world_.system<UiNavigator>()) navigator->set_screen(size);
     layout_ui(world_, size, layout_);
     build_ui_draw_list(world_, layout_, renderer_->fonts(), ui_);
     if (auto* ad = ads::desktop_ads(world_)) ad->draw(ui_, renderer_->fonts());

@@ -46,9 +46,13 @@ public:
     void set_is_on(bool on);
     void toggle() { set_is_on(!is_on_); }
     void awake() override;
+    // Held down by a pointer over it (drawn pressed).
+    bool pressed() const { return pressed_; }
+    void set_pressed(bool pressed) { pressed_ = pressed; }
 
 private:
     bool is_on_ = false;
+    bool pressed_ = false;
 };
 
 }  // namespace engine

@@ -7,6 +7,8 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/font.h"
 #include "platform/ui/labels.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/navigation.h"
 #include "platform/ui/rect.h"
 #include "platform/ui/touch_controls.h"
 
@@ -35,6 +37,26 @@ public:
         out_.batches.back().count += 6;
     }
 
+    // Triangles, three points each.
+    void triangles(const UiTexture& texture, const std::vector<FillPoint>& points, Color c) {
+        if (c.a <= 0 || points.empty()) return;
+        if (out_.batches.empty() || !(out_.batches.back().texture == texture)) {
+            out_.batches.push_back({texture, static_cast<uint32_t>(out_.vertices.size()), 0});
+        }
+        for (const FillPoint& p : points)
+            out_.vertices.push_back({p.at.x, p.at.y, p.u, p.v, c.r, c.g, c.b, c.a});
+        out_.batches.back().count += static_cast<uint32_t>(points.size());
+    }
+
+    // A frame `width` pixels wide just outside `r`.
+    void outline(const Rect& r, float width, Color c) {
+        Rect o{{r.min.x - width, r.min.y - width}, {r.max.x + width, r.max.y + width}};
+        quad(UiTexture{}, {o.min, {o.max.x, r.min.y}}, c);
+        quad(UiTexture{}, {{o.min.x, r.max.y}, o.max}, c);
+        quad(UiTexture{}, {{o.min.x, r.min.y}, {r.min.x, r.max.y}}, c);
+        quad(UiTexture{}, {{r.max.x, r.min.y}, {o.max.x, r.max.y}}, c);
+    }
+
     // A plain-coloured strip `width` pixels wide from `from` to `to`.
     void segment(Vec2 from, Vec2 to, float width, Color c) {
         Vec2 along{to.x - from.x, to.y - from.y};
@@ -53,6 +75,7 @@ public:
     }
 
     std::vector<GlyphQuad> glyphs;  // scratch space for one line of text
+    std::vector<FillPoint> fill;    // scratch space for a filled image
 
 private:
     UiDrawList& out_;
@@ -78,10 +101,22 @@ Rect square_in(const Rect& r) {
 void draw_image(Builder& b, const Image& image, const Rect& r, Color extra) {
     Color c = tint(image.color, extra);
     c.a = image.opacity() * extra.a;
-    float fill = clamp01(image.fill_amount);
-    // Progress bars fill from the left edge.
-    Rect filled{r.min, {r.min.x + r.width() * fill, r.max.y}};
-    b.quad(sprite_texture(image.sprite), filled, c, 0, 0, fill, 1);
+    b.fill.clear();
+    fill_triangles(r, image.fill_from, image.fill_amount, b.fill);
+    b.triangles(sprite_texture(image.sprite), b.fill, c);
+}
+
+// A pressed button sits a little inside its rectangle, darkened by its tint, so that the press
+// shows on any colour; one that cannot be used is drawn faded.
+Rect pressed_rect(const Rect& r, float scale) {
+    float inset = std::min(3.0f * scale, std::min(r.width(), r.height()) * 0.1f);
+    return {{r.min.x + inset, r.min.y + inset}, {r.max.x - inset, r.max.y - inset}};
+}
+
+Color button_extra(const Button& button) {
+    if (button.pressed()) return button.pressed_tint;
+    if (!button.interactable) return {1, 1, 1, 0.45f};
+    return {};
 }
 
 void draw_slider(Builder& b, const Slider& s, const Rect& r) {
@@ -97,7 +132,7 @@ void draw_slider(Builder& b, const Slider& s, const Rect& r) {
 
 void draw_toggle(Builder& b, const Toggle& t, const Rect& r) {
     Rect box = square_in({r.min, {r.min.x + r.height(), r.max.y}});
-    b.quad(white, box, {0.9f, 0.9f, 0.92f, 1});
+    b.quad(white, box, t.pressed() ? Color{0.62f, 0.62f, 0.66f, 1} : Color{0.9f, 0.9f, 0.92f, 1});
     if (t.is_on() && !t.checkmark) {
         float inset = box.width() * 0.2f;
         b.quad(white,
@@ -159,23 +194,26 @@ bool hidden_control(const Entity& o) {
     return false;
 }
 
-void draw_element(Builder& b, const UiElement& e, FontLibrary& fonts) {
+void draw_element(Builder& b, const UiElement& e, Vec2 screen, FontLibrary& fonts) {
     const Entity& o = *e.object;
+    if (auto* m = o.find_component<Modal>(); m && m->enabled())
+        b.quad(white, {{0, 0}, screen}, m->backdrop);
     const Button* button = o.find_component<Button>();
     if (button && !button->enabled()) button = nullptr;
     const TouchButton* touch = o.find_component<TouchButton>();
     if (touch && !touch->enabled()) touch = nullptr;
     const Image* image = o.find_component<Image>();
+    Rect face = button && button->pressed() ? pressed_rect(e.rect, e.scale) : e.rect;
     if (image && image->enabled()) {
-        Color extra = button && button->pressed() ? button->pressed_tint : Color{};
+        Color extra = button ? button_extra(*button) : Color{};
         if (touch && touch->held()) extra = {1, 1, 1, 1};
-        draw_image(b, *image, e.rect, extra);
+        draw_image(b, *image, face, extra);
     } else if (touch) {
         b.quad(circle, square_in(e.rect), {1, 1, 1, touch->held() ? 0.6f : 0.3f});
     } else if (button) {
-        b.quad(
-            white, e.rect,
-            button->pressed() ? Color{0.55f, 0.55f, 0.6f, 0.95f} : Color{0.3f, 0.32f, 0.36f, 0.9f});
+        Color c =
+            button->pressed() ? Color{0.55f, 0.55f, 0.6f, 0.95f} : Color{0.3f, 0.32f, 0.36f, 0.9f};
+        b.quad(white, face, tint(c, button->pressed() ? Color{} : button_extra(*button)));
     }
     if (auto* s = o.find_component<Slider>(); s && s->enabled()) draw_slider(b, *s, e.rect);
     if (auto* t = o.find_component<Toggle>(); t && t->enabled()) draw_toggle(b, *t, e.rect);
@@ -184,11 +222,25 @@ void draw_element(Builder& b, const UiElement& e, FontLibrary& fonts) {
     if (auto* t = o.find_component<Text>(); t && t->enabled()) draw_text(b, *t, e, fonts);
 }
 
+// The keyboard and gamepad focus: a bright frame round the control, over its own drawing.
+void draw_focus(Builder& b, const UiElement& e) {
+    float width = std::max(2.0f, 3.0f * e.scale);
+    b.outline({{e.rect.min.x - width, e.rect.min.y - width},
+               {e.rect.max.x + width, e.rect.max.y + width}},
+              width, {1, 0.82f, 0.2f, 1});
+}
+
 }  // namespace
 
-void build_ui_draw_list(const World&, const UiLayout& layout, FontLibrary& fonts, UiDrawList& out) {
+void build_ui_draw_list(const World& world, const UiLayout& layout, FontLibrary& fonts,
+                        UiDrawList& out) {
     out.clear();
     Builder b(out);
+    const UiNavigator* navigator = world.system<UiNavigator>();
+    const Entity* focused =
+        navigator && navigator->highlight_shown() ? navigator->focused() : nullptr;
+    // A focus left behind an open modal panel is not shown; the next key moves it into the panel.
+    if (focused && layout.input_root && !focused->is_child_of(layout.input_root)) focused = nullptr;
     const Entity* hidden = nullptr;
     for (const UiElement& e : layout.elements) {
         if (hidden && e.object->is_child_of(hidden)) continue;
@@ -197,7 +249,8 @@ void build_ui_draw_list(const World&, const UiLayout& layout, FontLibrary& fonts
             hidden = e.object;
             continue;
         }
-        draw_element(b, e, fonts);
+        draw_element(b, e, layout.screen, fonts);
+        if (e.object == focused) draw_focus(b, e);
     }
 }
 

@@ -1,9 +1,15 @@
 // The UI service: one line per class.
 #include "platform/ui/install.h"
 
+#include <memory>
+
 #include "platform/core/world.h"
+#include "platform/ui/carousel.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/labels.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/navigation.h"
+#include "platform/ui/paged_list.h"
 #include "platform/ui/rect.h"
 #include "platform/ui/touch_controls.h"
 
@@ -21,6 +27,12 @@ void install(World& world) {
     registry.add<TouchButton>("TouchButton");
     registry.add<TouchJoystick>("TouchJoystick");
     registry.add<TouchPad>("TouchPad");
+    registry.add<Modal>("Modal");
+    registry.add<GridLayout>("GridLayout");
+    registry.add<PagedList>("PagedList");
+    registry.add<Carousel>("Carousel");
+    registry.add<MenuNavigation>("MenuNavigation");
+    world.add_system(std::make_unique<UiNavigator>());
 }
 
 }  // namespace engine::ui

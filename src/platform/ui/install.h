@@ -1,5 +1,6 @@
 // Installs the UI service into a world: labels, images, sliders, the canvas and its rects,
-// buttons and the touch controls.
+// buttons, the touch controls, modal panels, lists, carousels and the keyboard and gamepad
+// navigation.
 #pragma once
 
 namespace engine {

@@ -18,7 +18,8 @@ void Text::describe(ClassBuilder<Text>& b) {
 void Image::describe(ClassBuilder<Image>& b) {
     b.field("color", &Image::color)
         .field("sprite", &Image::sprite)
-        .field("fill_amount", &Image::fill_amount);
+        .field("fill_amount", &Image::fill_amount)
+        .field("fill_from", &Image::fill_from);
 }
 
 void Image::fade_opacity(float target, float duration, bool ignore_time_scale) {
@@ -36,7 +37,8 @@ void Image::fade_opacity(float target, float duration, bool ignore_time_scale) {
 
 void Image::presentation_update() {
     if (!fading_) return;
-    fade_elapsed_ += fade_unscaled_ ? world().clock().unscaled_delta_time : world().clock().delta_time;
+    fade_elapsed_ +=
+        fade_unscaled_ ? world().clock().unscaled_delta_time : world().clock().delta_time;
     float t = fade_duration_ > 0 ? fade_elapsed_ / fade_duration_ : 1.0f;
     alpha_ = lerp(fade_from_, fade_to_, t);
     if (t >= 1.0f) fading_ = false;

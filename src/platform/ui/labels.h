@@ -7,6 +7,7 @@
 
 #include "platform/core/class_info.h"
 #include "platform/core/object.h"
+#include "platform/ui/image_fill.h"
 
 namespace engine {
 
@@ -28,7 +29,8 @@ public:
 
     Color color{1, 1, 1, 1};
     std::string sprite;
-    float fill_amount = 1;  // progress bars show this share of the image
+    float fill_amount = 1;  // progress bars show this share of the image, held to 0..1
+    FillOrigin fill_from = FillOrigin::left;
 
     // The renderer's own opacity multiplier, faded towards a target over a duration; the
     // opacity on screen is color.a times this.

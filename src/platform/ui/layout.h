@@ -1,12 +1,13 @@
 // Lays out the screen UI for a window size: every active object under a canvas gets its
-// rectangle in screen pixels (y up), in drawing order. The renderer draws this list and pointer
-// input hit-tests it back to front, so what is seen is what is touched.
+// rectangle in screen pixels (y up), in drawing order. Open modal panels are taken out of their
+// place and drawn after everything else, nested ones after their parents. The renderer draws this
+// list and pointer input hit-tests it back to front, so what is seen is what is touched.
 #pragma once
 
 #include <vector>
 
-#include "platform/ui/geometry.h"
 #include "platform/core/world.h"
+#include "platform/ui/geometry.h"
 
 namespace engine {
 
@@ -21,7 +22,10 @@ struct UiElement {
 
 struct UiLayout {
     Vec2 screen;
-    std::vector<UiElement> elements;  // back to front
+    std::vector<UiElement> elements;  // back to front; open modal panels come last
+    // The top open modal panel: only its tree takes pointer and navigation input. Null when
+    // none is open.
+    Entity* input_root = nullptr;
 };
 
 UiLayout layout_ui(const World& world, Vec2 screen);
