@@ -213,6 +213,61 @@ TEST(PhysicsBodies, EachNewContactIsOneEnterAcrossManyRestingAndSleepingPairs) {
     EXPECT_EQ(on_ground->collisions, 151);
 }
 
+// A crate asleep on the ground, woken by a push: sliding along the ground is no new contact;
+// leaving it, by a little or a lot, and landing again is one.
+TEST(PhysicsBodies, ASleepingCrateWokenByAPushReportsOnlyItsNewContacts) {
+    struct Case {
+        const char* name;
+        Vec3 velocity;
+        int new_enters;
+    };
+    const Case cases[] = {
+        {"slides", {2, 0, 0}, 0},
+        {"hops", {0, 1.2f, 0}, 1},
+        {"is thrown up", {0, 6, 0}, 1},
+        {"creeps", {0, 0, -0.3f}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = quiet_world();
+        Entity* g = ground(*w);
+        Entity* crate = box(*w, "Crate", {0, 0.5f, 0}, {1, 1, 1});
+        Rigidbody* rb = body(crate);
+        ContactCounter* on_crate = counter(crate);
+        ContactCounter* on_ground = counter(g);
+        w->step_frames(200, step_time);
+        ASSERT_TRUE(rb->is_sleeping());
+        ASSERT_EQ(on_crate->collisions, 1);
+        for (int push = 0; push < 2; ++push) {
+            rb->set_velocity(c.velocity);
+            w->step_frames(200, step_time);
+            EXPECT_TRUE(rb->is_sleeping());
+            EXPECT_EQ(on_crate->collisions, 1 + (push + 1) * c.new_enters) << "push " << push;
+            EXPECT_EQ(on_ground->collisions, on_crate->collisions);
+        }
+    }
+}
+
+// A crate dropped onto one asleep on the ground: the new pair enters once; the sleeper, woken,
+// still rests on the ground and reports nothing new there.
+TEST(PhysicsBodies, ACrateDroppedOnASleeperIsOneNewContact) {
+    auto w = quiet_world();
+    Entity* g = ground(*w);
+    Entity* below = box(*w, "Below", {0, 0.5f, 0}, {1, 1, 1});
+    Rigidbody* below_body = body(below);
+    ContactCounter* on_below = counter(below);
+    ContactCounter* on_ground = counter(g);
+    w->step_frames(200, step_time);
+    ASSERT_TRUE(below_body->is_sleeping());
+    Entity* above = box(*w, "Above", {0, 3, 0}, {1, 1, 1});
+    body(above);
+    ContactCounter* on_above = counter(above);
+    w->step_frames(200, step_time);
+    EXPECT_EQ(on_above->log, (std::vector<std::string>{"collision Below"}));
+    EXPECT_EQ(on_below->log, (std::vector<std::string>{"collision Ground", "collision Above"}));
+    EXPECT_EQ(on_ground->log, (std::vector<std::string>{"collision Below"}));
+}
+
 TEST(PhysicsBodies, ATeleportedBodyCarriesOnFromWhereItWasPut) {
     auto w = quiet_world();
     ground(*w);
