@@ -53,7 +53,7 @@ void RenderScene::presentation_step(World& world) { update(world); }
 
 bool RenderScene::CameraEntry::draws(int layer) const {
     if (!layers) return true;
-    if (layer >= 0 && layer < 32 && bits_exact) return (layer_bits >> layer) & 1u;
+    if (layer >= 0 && layer < 32) return (layer_bits >> layer) & 1u;
     return layers->draws(layer);
 }
 
@@ -68,7 +68,6 @@ void RenderScene::collect_cameras_and_light(World& world) {
             entry.layer_bits = 0;
             for (int layer : entry.layers->layers) {
                 if (layer >= 0 && layer < 32) entry.layer_bits |= 1u << layer;
-                else entry.bits_exact = false;
             }
         }
         cameras_.push_back(entry);

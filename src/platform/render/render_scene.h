@@ -104,9 +104,8 @@ private:
     struct CameraEntry {
         Camera* camera;
         const class CameraLayers* layers;
-        // The layers 0 to 31 it draws, one bit each; `bits_exact` when it lists no other.
+        // Which of the layers 0 to 31 it draws, one bit each; others go through `layers`.
         uint32_t layer_bits = ~0u;
-        bool bits_exact = true;
         bool draws(int layer) const;
     };
     void collect_cameras_and_light(World& world);
