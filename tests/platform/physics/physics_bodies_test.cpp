@@ -14,6 +14,21 @@ constexpr float step_time = 0.02f;  // one physics step per frame
 
 Entity* ground(engine::World& w) { return box(w, "Ground", {0, -0.5f, 0}, {40, 1, 40}); }
 
+// A crate placed on the ground and left until it sleeps, both counting their contacts.
+struct SleepingCrate {
+    Rigidbody* body = nullptr;
+    ContactCounter* on_crate = nullptr;
+    ContactCounter* on_ground = nullptr;
+};
+
+SleepingCrate sleeping_crate(engine::World& w, const std::string& name, Vec3 size) {
+    Entity* g = ground(w);
+    Entity* crate = box(w, name, {0, 0.5f, 0}, size);
+    SleepingCrate made{body(crate), counter(crate), counter(g)};
+    w.step_frames(200, step_time);
+    return made;
+}
+
 void settle_in(engine::World& w) {
     // The first frame has no elapsed time; the second runs the first physics step.
     w.step(step_time);
@@ -230,20 +245,15 @@ TEST(PhysicsBodies, ASleepingCrateWokenByAPushReportsOnlyItsNewContacts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto w = quiet_world();
-        Entity* g = ground(*w);
-        Entity* crate = box(*w, "Crate", {0, 0.5f, 0}, {1, 1, 1});
-        Rigidbody* rb = body(crate);
-        ContactCounter* on_crate = counter(crate);
-        ContactCounter* on_ground = counter(g);
-        w->step_frames(200, step_time);
-        ASSERT_TRUE(rb->is_sleeping());
-        ASSERT_EQ(on_crate->collisions, 1);
+        SleepingCrate crate = sleeping_crate(*w, "Crate", {1, 1, 1});
+        ASSERT_TRUE(crate.body->is_sleeping());
+        ASSERT_EQ(crate.on_crate->collisions, 1);
         for (int push = 0; push < 2; ++push) {
-            rb->set_velocity(c.velocity);
+            crate.body->set_velocity(c.velocity);
             w->step_frames(200, step_time);
-            EXPECT_TRUE(rb->is_sleeping());
-            EXPECT_EQ(on_crate->collisions, 1 + (push + 1) * c.new_enters) << "push " << push;
-            EXPECT_EQ(on_ground->collisions, on_crate->collisions);
+            EXPECT_TRUE(crate.body->is_sleeping());
+            EXPECT_EQ(crate.on_crate->collisions, 1 + (push + 1) * c.new_enters) << "push " << push;
+            EXPECT_EQ(crate.on_ground->collisions, crate.on_crate->collisions);
         }
     }
 }
@@ -252,20 +262,16 @@ TEST(PhysicsBodies, ASleepingCrateWokenByAPushReportsOnlyItsNewContacts) {
 // still rests on the ground and reports nothing new there.
 TEST(PhysicsBodies, ACrateDroppedOnASleeperIsOneNewContact) {
     auto w = quiet_world();
-    Entity* g = ground(*w);
-    Entity* below = box(*w, "Below", {0, 0.5f, 0}, {1, 1, 1});
-    Rigidbody* below_body = body(below);
-    ContactCounter* on_below = counter(below);
-    ContactCounter* on_ground = counter(g);
-    w->step_frames(200, step_time);
-    ASSERT_TRUE(below_body->is_sleeping());
+    SleepingCrate below = sleeping_crate(*w, "Below", {1, 1, 1});
+    ASSERT_TRUE(below.body->is_sleeping());
     Entity* above = box(*w, "Above", {0, 3, 0}, {1, 1, 1});
     body(above);
     ContactCounter* on_above = counter(above);
     w->step_frames(200, step_time);
     EXPECT_EQ(on_above->log, (std::vector<std::string>{"collision Below"}));
-    EXPECT_EQ(on_below->log, (std::vector<std::string>{"collision Ground", "collision Above"}));
-    EXPECT_EQ(on_ground->log, (std::vector<std::string>{"collision Below"}));
+    EXPECT_EQ(below.on_crate->log,
+              (std::vector<std::string>{"collision Ground", "collision Above"}));
+    EXPECT_EQ(below.on_ground->log, (std::vector<std::string>{"collision Below"}));
 }
 
 TEST(PhysicsBodies, ATeleportedBodyCarriesOnFromWhereItWasPut) {
