@@ -274,6 +274,10 @@ void range_frame(benchmark::State& state, bool walking, const char* key) {
     for (int i = 0; i < walk_frames; ++i) walk.frame();
     double per = timed_loop(state, [&] { walk.frame(); });
     record_ours(key, per);
+    const auto& renderers = walk.world->system<RenderScene>()->renderers();
+    state.counters["renderers"] = static_cast<double>(renderers.size());
+    state.counters["visible"] = static_cast<double>(
+        std::count_if(renderers.begin(), renderers.end(), [](auto* r) { return r->is_visible(); }));
     state.SetItemsProcessed(state.iterations());
 }
 

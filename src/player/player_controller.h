@@ -13,6 +13,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/render/camera.h"
 #include "platform/core/routine.h"
+#include "player/player_part.h"
 
 namespace engine {
 class CharacterController;
@@ -186,10 +187,13 @@ private:
 
     float input_horizontal_ = 0;
     float input_vertical_ = 0;
-    // Looked up on the player object every frame (step 3).
+    // The player object's other parts, as found at the start of every frame (step 3).
     engine::CharacterController* controller_ = nullptr;
     playerrotate* rotate_ = nullptr;
     weaponselector* selector_ = nullptr;
+    PlayerPart<engine::CharacterController> controller_part_;
+    PlayerPart<playerrotate> rotate_part_;
+    PlayerPart<weaponselector> selector_part_;
     // The main camera, looked up again only when it stops being one.
     Ref<engine::Camera> main_camera_;
 };

@@ -45,9 +45,9 @@ void playercontroller::read_move_input() {
 // Step 3.
 void playercontroller::look_up_player_components() {
     Entity& self = entity();
-    controller_ = self.find_component<engine::CharacterController>();
-    rotate_ = self.find_component<playerrotate>();
-    selector_ = self.find_component<weaponselector>();
+    controller_ = controller_part_.of(&self);
+    rotate_ = rotate_part_.of(&self);
+    selector_ = selector_part_.of(&self);
 }
 
 // Step 4: x sideways, y up, z forward.

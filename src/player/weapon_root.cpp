@@ -84,7 +84,7 @@ void WeaponRoot::follow_player_velocity(float dt) {
 
 void WeaponRoot::choose_aim_state() {
     const engine::Input& in = world().input();
-    playercontroller* pc = player ? player->find_component<playercontroller>() : nullptr;
+    playercontroller* pc = controller_.of(player.get());
     bool running = pc && pc->running;
     bool aiming = (in.button(game::input::aim) || in.axis(game::input::aim) > 0.1f) && !running;
     currentsway = aiming ? maxSway / 2.5f : maxSway;
@@ -101,7 +101,7 @@ void WeaponRoot::spring_back(float dt) {
 }
 
 void WeaponRoot::count_steps() {
-    auto* cc = player ? player->find_component<engine::CharacterController>() : nullptr;
+    engine::CharacterController* cc = character_.of(player.get());
     if (!cc || !cc->is_grounded()) return;
     if (cc->velocity().length() > 0.2f) {
         headbobStepCounter += engine::distance(parentLastPosition, parent_position()) * headbobSpeed;
@@ -111,7 +111,7 @@ void WeaponRoot::count_steps() {
 }
 
 void WeaponRoot::roll(float dt) {
-    playercontroller* pc = player ? player->find_component<playercontroller>() : nullptr;
+    playercontroller* pc = controller_.of(player.get());
     float x = pc ? pc->localvelocity.x : 0.0f;
     currentrotation = (x > 0.2f || x < -0.2f) ? x * currentsway : 0.0f;
     engine::Entity& holder = entity();

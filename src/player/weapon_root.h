@@ -3,8 +3,15 @@
 #pragma once
 
 #include "platform/core/class_info.h"
+#include "player/player_part.h"
+
+namespace engine {
+class CharacterController;
+}
 
 namespace player {
+
+class playercontroller;
 
 class WeaponRoot : public engine::Component {
 public:
@@ -46,6 +53,9 @@ private:
     void spring_back(float dt);
     void count_steps();
     void roll(float dt);
+
+    PlayerPart<playercontroller> controller_;
+    PlayerPart<engine::CharacterController> character_;
 };
 
 }  // namespace player

@@ -21,13 +21,19 @@ size_t ContactSet::find(SequencePair key) const {
     return i;
 }
 
-void ContactSet::carry_on(SequencePair key, uint64_t step) {
-    Slot& s = slots_[find(key)];
-    if (s.key != key) return;
-    if (s.step == step - 1) {
-        s.prior = s.step;
-        s.step = step;
+void ContactSet::resume(SequencePair key, uint64_t since, bool touched, uint64_t step) {
+    size_t i = find(key);
+    Slot& s = slots_[i];
+    if (s.key == key) {
+        if (s.step == since || (touched && s.step < step - 1)) {
+            s.prior = s.step;
+            s.step = step - 1;
+        }
+        return;
     }
+    if (!touched) return;
+    s = {key, step - 1, 0};
+    if (++used_ * 2 > slots_.size()) rebuild(step);
 }
 
 bool ContactSet::touch(SequencePair key, uint64_t step) {

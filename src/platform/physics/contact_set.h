@@ -20,9 +20,11 @@ public:
     // Marks the pair touching at `step` (steps count up from 2); whether it touched in the step
     // before.
     bool touch(SequencePair key, uint64_t step);
-    // A pair that cannot have changed (both sides asleep): still touching at `step` when it was
-    // touching in the step before. One look-up.
-    void carry_on(SequencePair key, uint64_t step);
+    // A pair whose two sides both slept from the step after `since` to the one before `step`
+    // (nothing between them changed meanwhile): it touched on through those steps when it touched
+    // at `since`, or when `touched` says so (the table may have let it go while it slept). Then
+    // it counts as touching in the step before `step`.
+    void resume(SequencePair key, uint64_t since, bool touched, uint64_t step);
 
 private:
     struct Slot {

@@ -947,13 +947,28 @@ void PhysicsImpl::deliver_triggers() {
     }
 }
 
+namespace {
+
+// Bullet leaves a manifold's two companion ids to its user; ours are the low half of the step it
+// was last looked at and whether it touched then. A new manifold starts with both at zero: never
+// touched.
+void mark_looked_at(btPersistentManifold& m, uint64_t step, bool touched) {
+    m.m_companionIdA = static_cast<int>(static_cast<uint32_t>(step));
+    m.m_companionIdB = touched ? 1 : 0;
+}
+
+}  // namespace
+
 void PhysicsImpl::deliver_collisions() {
     collision_events.clear();
     uint64_t step = ++contact_step;
     int count = dispatcher.getNumManifolds();
     for (int i = 0; i < count; ++i) {
         btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
-        if (m->getNumContacts() == 0) continue;
+        if (m->getNumContacts() == 0) {
+            mark_looked_at(*m, step, false);
+            continue;
+        }
         const btCollisionObject* oa = m->getBody0();
         const btCollisionObject* ob = m->getBody1();
         if (!oa->hasContactResponse() || !ob->hasContactResponse()) continue;
@@ -962,12 +977,11 @@ void PhysicsImpl::deliver_collisions() {
         bool moving =
             (ra && !ra->isStaticOrKinematicObject()) || (rb && !rb->isStaticOrKinematicObject());
         if (!moving) continue;
-        // Both asleep (or static): nothing between them changed in this step.
-        if (!oa->isActive() && !ob->isActive()) {
-            SequencePair key = ordered(sequence_of(oa), sequence_of(ob));
-            touching.carry_on(key, step);
-            continue;
-        }
+        // Both asleep (or static): nothing between them changed in this step. The manifold keeps
+        // what it was at its last look; the pair is looked up only when one side wakes.
+        if (!oa->isActive() && !ob->isActive()) continue;
+        auto gap = static_cast<uint32_t>(step) - static_cast<uint32_t>(m->m_companionIdA);
+        bool touched_before = m->m_companionIdB != 0;
         contact_scratch.clear();
         int child_a = -1, child_b = -1;
         for (int k = 0; k < m->getNumContacts(); ++k) {
@@ -980,8 +994,10 @@ void PhysicsImpl::deliver_collisions() {
             Vec3 at = from_bt((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
             contact_scratch.push_back({at, from_bt(p.m_normalWorldOnB), p.getDistance()});
         }
+        mark_looked_at(*m, step, !contact_scratch.empty());
         if (contact_scratch.empty()) continue;
         SequencePair key = ordered(sequence_of(oa), sequence_of(ob));
+        if (gap > 1) touching.resume(key, step - gap, touched_before, step);
         if (touching.touch(key, step)) continue;
         Collider* ca = collider_of(oa, child_a);
         Collider* cb = collider_of(ob, child_b);

@@ -67,13 +67,11 @@ CullBox MeshRenderer::world_bounds() const {
     return {o.transform_point(local.center), world_extents};
 }
 
-const CullBox& MeshRenderer::cached_world_bounds() const {
-    if (!bounds_valid_ || bounds_mesh_ != mesh || bounds_model_ != model_mesh.get()) {
-        bounds_ = world_bounds();
-        bounds_mesh_ = mesh;
-        bounds_model_ = model_mesh.get();
-        bounds_valid_ = true;
-    }
+const CullBox& MeshRenderer::refresh_bounds() const {
+    bounds_ = world_bounds();
+    bounds_mesh_ = mesh;
+    bounds_model_ = model_mesh.get();
+    bounds_valid_ = true;
     return bounds_;
 }
 

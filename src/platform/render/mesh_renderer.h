@@ -19,6 +19,16 @@ public:
     Primitive mesh = Primitive::box;
     // An imported mesh drawn instead of `mesh` when set; shared by every copy of its template.
     std::shared_ptr<const ModelMesh> model_mesh;
+
+private:
+    // What culling reads of every renderer each frame, next to `mesh` and `model_mesh`.
+    mutable CullBox bounds_;
+    mutable Primitive bounds_mesh_ = Primitive::box;
+    mutable bool bounds_valid_ = false;
+    bool visible_ = false;
+    mutable const ModelMesh* bounds_model_ = nullptr;
+
+public:
     Color color{1, 1, 1, 1};  // multiplies the material's colour
 
     // The material asset the scene gave ("material"), shared with every renderer that uses it.
@@ -49,18 +59,19 @@ public:
     CullBox world_bounds() const;
     // The same box, kept until its object moves (the render scene is told through its move
     // list) or the mesh changes.
-    const CullBox& cached_world_bounds() const;
+    const CullBox& cached_world_bounds() const {
+        if (bounds_valid_ && bounds_mesh_ == mesh && bounds_model_ == model_mesh.get())
+            return bounds_;
+        return refresh_bounds();
+    }
     void forget_bounds() { bounds_valid_ = false; }
 
     void on_enable() override;
     void on_disable() override;
 
 private:
-    bool visible_ = false;
-    mutable CullBox bounds_;
-    mutable Primitive bounds_mesh_ = Primitive::box;
-    mutable const ModelMesh* bounds_model_ = nullptr;
-    mutable bool bounds_valid_ = false;
+    const CullBox& refresh_bounds() const;
+
     const Material* shared_material_ = nullptr;
     std::unique_ptr<Material> own_material_;
 };

@@ -11,6 +11,18 @@
 
 namespace engine {
 
+namespace {
+
+// The cache lines of an object's first 128 bytes, where the fields culling reads lie.
+void prefetch_object(const void* object) {
+    const char* at = static_cast<const char*>(object);
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + 64);
+    __builtin_prefetch(at + 127);
+}
+
+}  // namespace
+
 Frustum Frustum::from(const Mat4& vp) {
     Frustum f;
     // Each clip plane is the last row plus or minus one of the others.
@@ -22,16 +34,6 @@ Frustum Frustum::from(const Mat4& vp) {
         }
     }
     return f;
-}
-
-bool Frustum::intersects(const CullBox& box) const {
-    for (const auto& p : planes) {
-        float center = p[0] * box.center.x + p[1] * box.center.y + p[2] * box.center.z + p[3];
-        float reach = std::fabs(p[0]) * box.extents.x + std::fabs(p[1]) * box.extents.y +
-                      std::fabs(p[2]) * box.extents.z;
-        if (center + reach < 0) return false;
-    }
-    return true;
 }
 
 void RenderScene::add_renderer(MeshRenderer& r) {
@@ -49,12 +51,26 @@ void RenderScene::remove_emitter(ParticleEmitter& e) { std::erase(emitters_, &e)
 
 void RenderScene::presentation_step(World& world) { update(world); }
 
+bool RenderScene::CameraEntry::draws(int layer) const {
+    if (!layers) return true;
+    if (layer >= 0 && layer < 32) return (layer_bits >> layer) & 1u;
+    return layers->draws(layer);
+}
+
 void RenderScene::collect_cameras_and_light(World& world) {
     cameras_.clear();
     frame_.light = SceneLight{};
     world.for_each_live<Camera>([&](Camera& cam) {
         const Entity& o = cam.entity();
-        if (!o.destroy_pending()) cameras_.push_back({&cam, o.find_component<CameraLayers>()});
+        if (o.destroy_pending()) return;
+        CameraEntry entry{&cam, o.find_component<CameraLayers>()};
+        if (entry.layers && !entry.layers->layers.empty()) {
+            entry.layer_bits = 0;
+            for (int layer : entry.layers->layers) {
+                if (layer >= 0 && layer < 32) entry.layer_bits |= 1u << layer;
+            }
+        }
+        cameras_.push_back(entry);
     });
     // The first light that came alive lights the scene.
     bool lit = false;
@@ -118,13 +134,22 @@ void RenderScene::update(World& world) {
         frustums_.push_back(Frustum::from(view.projection * view.view));
         if (collect_) frame_.views.push_back(std::move(view));
     }
-    for (MeshRenderer* r : renderers_) {
+    // A renderer's object is read for its layer only when some camera picks layers.
+    bool any_layers = std::any_of(cameras_.begin(), cameras_.end(),
+                                  [](const CameraEntry& c) { return c.layers != nullptr; });
+    // Each renderer, and then its object, is asked for a few renderers ahead: the loop waits on
+    // memory, not on the tests.
+    constexpr size_t ahead = 4;
+    const size_t count = renderers_.size();
+    for (size_t k = 0; k < count; ++k) {
+        if (k + 2 * ahead < count) prefetch_object(renderers_[k + 2 * ahead]);
+        if (any_layers && k + ahead < count) prefetch_object(&renderers_[k + ahead]->entity());
+        MeshRenderer* r = renderers_[k];
         const CullBox& bounds = r->cached_world_bounds();
-        int layer = r->entity().layer();
+        int layer = any_layers ? r->entity().layer() : 0;
         bool visible = false;
         for (size_t i = 0; i < cameras_.size(); ++i) {
-            const CameraLayers* layers = cameras_[i].layers;
-            if (layers && !layers->draws(layer)) continue;
+            if (!cameras_[i].draws(layer)) continue;
             if (!frustums_[i].intersects(bounds)) continue;
             visible = true;
             if (!collect_) break;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -68,7 +70,15 @@ struct FrameDrawList {
 struct Frustum {
     std::array<std::array<float, 4>, 6> planes{};
     static Frustum from(const Mat4& view_projection);
-    bool intersects(const CullBox& box) const;
+    bool intersects(const CullBox& box) const {
+        for (const auto& p : planes) {
+            float center = p[0] * box.center.x + p[1] * box.center.y + p[2] * box.center.z + p[3];
+            float reach = std::fabs(p[0]) * box.extents.x + std::fabs(p[1]) * box.extents.y +
+                          std::fabs(p[2]) * box.extents.z;
+            if (center + reach < 0) return false;
+        }
+        return true;
+    }
 };
 
 class RenderScene : public EngineSystem {
@@ -94,6 +104,9 @@ private:
     struct CameraEntry {
         Camera* camera;
         const class CameraLayers* layers;
+        // Which of the layers 0 to 31 it draws, one bit each; others go through `layers`.
+        uint32_t layer_bits = ~0u;
+        bool draws(int layer) const;
     };
     void collect_cameras_and_light(World& world);
     CameraView make_view(const CameraEntry& entry) const;

@@ -20,14 +20,36 @@ TEST(ContactSet, APairIsNewUnlessItTouchedTheStepBefore) {
     EXPECT_TRUE(set.touch(a, 3));   // still touching
     EXPECT_TRUE(set.touch(a, 3));   // a second contact of the same pair in the same step
     EXPECT_FALSE(set.touch(a, 5));  // a gap of one step: new again
-    // Carried on while asleep: still touching when it wakes; not carried after a gap.
-    set.carry_on(a, 6);
-    set.carry_on(a, 7);
+    // Asleep from step 6 on, touching as it fell asleep: still touching when it wakes; not
+    // after a gap before it fell asleep.
+    set.resume(a, 5, false, 8);
     EXPECT_TRUE(set.touch(a, 8));
-    set.carry_on(a, 10);
+    set.resume(a, 9, false, 11);
     EXPECT_FALSE(set.touch(a, 11));
-    set.carry_on({9, 9}, 12);  // never seen: stays unknown
+    set.resume({9, 9}, 11, false, 13);  // never seen: stays unknown
     EXPECT_FALSE(set.touch({9, 9}, 13));
+}
+
+// A pair the table let go of while it slept comes back when its manifold says it touched as it
+// fell asleep; one that did not stays new.
+TEST(ContactSet, APairLetGoWhileAsleepResumesWhenItTouchedAsItFellAsleep) {
+    ContactSet set;
+    SequencePair sleeper{1, 2};
+    SequencePair other{3, 4};
+    EXPECT_FALSE(set.touch(sleeper, 2));
+    EXPECT_FALSE(set.touch(other, 2));
+    // Thousands of other pairs come and go, so that the table is rebuilt without the sleeper.
+    for (uint64_t step = 3; step < 40; ++step) {
+        for (uint64_t n = 0; n < 200; ++n) set.touch({step * 1000 + n, 1}, step);
+    }
+    set.resume(sleeper, 2, true, 40);
+    EXPECT_TRUE(set.touch(sleeper, 40));
+    EXPECT_TRUE(set.touch(sleeper, 41));
+    set.resume(other, 3, false, 40);
+    EXPECT_FALSE(set.touch(other, 40));
+    // Touched in the step before: resuming changes nothing.
+    set.resume(other, 20, true, 41);
+    EXPECT_TRUE(set.touch(other, 41));
 }
 
 // Against a plain map, with thousands of pairs coming and going over many steps and touched in

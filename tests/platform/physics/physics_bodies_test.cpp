@@ -14,6 +14,21 @@ constexpr float step_time = 0.02f;  // one physics step per frame
 
 Entity* ground(engine::World& w) { return box(w, "Ground", {0, -0.5f, 0}, {40, 1, 40}); }
 
+// A crate placed on the ground and left until it sleeps, both counting their contacts.
+struct SleepingCrate {
+    Rigidbody* body = nullptr;
+    ContactCounter* on_crate = nullptr;
+    ContactCounter* on_ground = nullptr;
+};
+
+SleepingCrate sleeping_crate(engine::World& w, const std::string& name, Vec3 size) {
+    Entity* g = ground(w);
+    Entity* crate = box(w, name, {0, 0.5f, 0}, size);
+    SleepingCrate made{body(crate), counter(crate), counter(g)};
+    w.step_frames(200, step_time);
+    return made;
+}
+
 void settle_in(engine::World& w) {
     // The first frame has no elapsed time; the second runs the first physics step.
     w.step(step_time);
@@ -211,6 +226,52 @@ TEST(PhysicsBodies, EachNewContactIsOneEnterAcrossManyRestingAndSleepingPairs) {
     EXPECT_EQ(counters[7]->collisions, 2);
     EXPECT_EQ(counters[8]->collisions, 1);
     EXPECT_EQ(on_ground->collisions, 151);
+}
+
+// A crate asleep on the ground, woken by a push: sliding along the ground is no new contact;
+// leaving it, by a little or a lot, and landing again is one.
+TEST(PhysicsBodies, ASleepingCrateWokenByAPushReportsOnlyItsNewContacts) {
+    struct Case {
+        const char* name;
+        Vec3 velocity;
+        int new_enters;
+    };
+    const Case cases[] = {
+        {"slides", {2, 0, 0}, 0},
+        {"hops", {0, 1.2f, 0}, 1},
+        {"is thrown up", {0, 6, 0}, 1},
+        {"creeps", {0, 0, -0.3f}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = quiet_world();
+        SleepingCrate crate = sleeping_crate(*w, "Crate", {1, 1, 1});
+        ASSERT_TRUE(crate.body->is_sleeping());
+        ASSERT_EQ(crate.on_crate->collisions, 1);
+        for (int push = 0; push < 2; ++push) {
+            crate.body->set_velocity(c.velocity);
+            w->step_frames(200, step_time);
+            EXPECT_TRUE(crate.body->is_sleeping());
+            EXPECT_EQ(crate.on_crate->collisions, 1 + (push + 1) * c.new_enters) << "push " << push;
+            EXPECT_EQ(crate.on_ground->collisions, crate.on_crate->collisions);
+        }
+    }
+}
+
+// A crate dropped onto one asleep on the ground: the new pair enters once; the sleeper, woken,
+// still rests on the ground and reports nothing new there.
+TEST(PhysicsBodies, ACrateDroppedOnASleeperIsOneNewContact) {
+    auto w = quiet_world();
+    SleepingCrate below = sleeping_crate(*w, "Below", {1, 1, 1});
+    ASSERT_TRUE(below.body->is_sleeping());
+    Entity* above = box(*w, "Above", {0, 3, 0}, {1, 1, 1});
+    body(above);
+    ContactCounter* on_above = counter(above);
+    w->step_frames(200, step_time);
+    EXPECT_EQ(on_above->log, (std::vector<std::string>{"collision Below"}));
+    EXPECT_EQ(below.on_crate->log,
+              (std::vector<std::string>{"collision Ground", "collision Above"}));
+    EXPECT_EQ(below.on_ground->log, (std::vector<std::string>{"collision Below"}));
 }
 
 TEST(PhysicsBodies, ATeleportedBodyCarriesOnFromWhereItWasPut) {

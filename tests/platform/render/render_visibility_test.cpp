@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "platform/render/camera.h"
 #include "platform/render/mesh_renderer.h"
@@ -99,6 +100,31 @@ TEST_F(Visibility, CameraLayersLimitWhatACameraSees) {
     box->entity().set_layer(8);
     world->step();
     EXPECT_TRUE(box->is_visible());
+}
+
+// Every layer number a scene may give, in and out of the low 32, against lists that hold them,
+// other ones or none (an empty list draws every layer).
+TEST_F(Visibility, CameraLayersMatchEveryLayerNumber) {
+    auto* layers = camera->add_component<engine::CameraLayers>();
+    struct Case {
+        std::vector<int> drawn;
+        int layer;
+        bool visible;
+    };
+    const Case cases[] = {
+        {{}, 0, true},           {{}, 45, true},       {{0}, 0, true},
+        {{31}, 31, true},        {{31}, 30, false},    {{1, 32}, 32, true},
+        {{1, 32}, 0, false},     {{32}, 0, false},     {{-1}, -1, true},
+        {{-1, 3}, 3, true},      {{3}, -1, false},     {{3, 1000}, 1000, true},
+        {{3, 1000}, 999, false}, {{0, 5, 9}, 9, true}, {{0, 5, 9}, 8, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "layer " << c.layer << ", list of " << c.drawn.size());
+        layers->layers = c.drawn;
+        box->entity().set_layer(c.layer);
+        world->step();
+        EXPECT_EQ(box->is_visible(), c.visible);
+    }
 }
 
 TEST_F(Visibility, ARendererCreatedLaterJoinsAndADestroyedOneLeaves) {
