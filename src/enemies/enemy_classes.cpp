@@ -5,6 +5,7 @@
 #include "enemies/astar_rich_ai_character_controller.h"
 #include "enemies/attack_state.h"
 #include "enemies/character_mover.h"
+#include "enemies/distance_activation.h"
 #include "enemies/example_attack_component.h"
 #include "enemies/example_got_hit_component.h"
 #include "enemies/healing_state.h"
@@ -26,6 +27,9 @@ void register_enemy_classes(engine::ClassRegistry& registry) {
     registry.add<AstarRichAICharacterController>("AstarRichAICharacterController");
     registry.add<SetPatrolPoints>("SetPatrolPoints");
     registry.add<CachePlayerTagsOnAwake>("CachePlayerTagsOnAwake");
+    registry.add<zapniObjekty>("zapniObjekty");
+    registry.add<zapniObjekt>("zapniObjekt");
+    registry.add<vypniPostavu>("vypniPostavu");
 }
 
 void install_ai_classes(engine::World& world) {
