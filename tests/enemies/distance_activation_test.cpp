@@ -9,8 +9,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "enemies/patrol_setup.h"
 #include "platform/ai/stock_states.h"
 #include "platform/core/json_text.h"
+#include "platform/nav/nav_agent.h"
 #include "platform/physics/physics.h"
 #include "support/fixture_setup.h"
 #include "support/test_world.h"
@@ -432,6 +434,98 @@ TEST(KnockOut, ASecondKnockOutWhileItLiesRestartsTheTenSeconds) {
     // Nothing more is pending: it stays up.
     k.seconds(11.0f);
     EXPECT_TRUE(k.back());
+}
+
+}  // namespace
+
+// ---- in the first map ------------------------------------------------------------------------
+
+namespace {
+
+// The first map with one holder-shaped ogre on the patrol route nearest the player's start.
+struct InHra {
+    std::unique_ptr<engine::World> world = testing_support::quiet_world();
+    Entity* player = nullptr;
+    Entity* body = nullptr;
+    AIAgent* fsm = nullptr;
+    engine::NavAgent* nav = nullptr;
+
+    InHra() {
+        world->load_scene_now("Hra");
+        world->step_frames(10);
+        player = world->first_tagged("Player");
+        world->begin_staging();
+        Entity* m = world->copy_object(*world->template_named("activation_ogre"), {-34, 0, -30},
+                                       engine::Quat::identity());
+        body = m->find_child("Body");
+        body->find_component<enemies::SetPatrolPoints>()->patrolPoints =
+            world->find_path("Level/Patrol A");
+        world->end_staging({m});
+        fsm = body->find_component<AIAgent>();
+        nav = body->find_component<engine::NavAgent>();
+    }
+    // The player far above the map, beyond every distance, for `s` seconds.
+    void away(float s) {
+        engine::Vec3 keep = player->position();
+        for (int i = 0; i < static_cast<int>(std::lround(s * 60.0f)); ++i) {
+            player->set_position({0, 300, -32});
+            world->step();
+        }
+        player->set_position(keep);
+    }
+    void until_active() {
+        for (int i = 0; i < 60 && !body->active_in_tree(); ++i) world->step();
+        ASSERT_TRUE(body->active_in_tree());
+    }
+};
+
+TEST(DistanceActivationInHra, AFrozenPatrollerResumesWhereItStoodOnAFreshPathToItsPoint) {
+    InHra h;
+    h.world->step_frames(240);
+    ASSERT_EQ(h.fsm->current_state_name(), "Patrol");
+    ASSERT_TRUE(h.nav->has_path());
+    float active_in_state = h.fsm->time_in_state();
+    h.away(3.0f);
+    ASSERT_FALSE(h.body->active_in_tree());
+    engine::Vec3 stood = h.body->position();
+    h.until_active();
+    EXPECT_LT(engine::distance(h.body->position(), stood), 0.05f);
+    // No jump: each frame moves it no further than its top speed allows.
+    engine::Vec3 last = h.body->position();
+    for (int i = 0; i < 60; ++i) {
+        h.world->step();
+        EXPECT_LT(engine::distance(last, h.body->position()), 3.0f / 60 + 0.01f) << i;
+        last = h.body->position();
+    }
+    // A path of its own from where it stands to the patrol point it was heading for.
+    auto* patrol = dynamic_cast<engine::ai::PatrolState*>(h.fsm->current_state());
+    ASSERT_NE(patrol, nullptr);
+    ASSERT_TRUE(h.nav->has_path());
+    EXPECT_LT(engine::distance(h.nav->destination(), patrol->current_point()->position()), 0.5f);
+    EXPECT_GT(engine::distance(h.body->position(), stood), 0.5f);
+    // Its time in the state counts only the time it was on: up to the check that switched it
+    // off, and the second since it is back; not the seconds it was off.
+    EXPECT_LT(h.fsm->time_in_state(), active_in_state + 0.5f + 1.0f + 0.1f);
+}
+
+TEST(DistanceActivationInHra, AFrozenMonstersRestIsNotUsedUpWhileItIsOff) {
+    // The ogre rests 2 seconds in "Idle" before it patrols; switched off 0.2 s in and on at the
+    // first check, it still has its rest to finish.
+    InHra h;
+    h.world->step_frames(2);
+    ASSERT_EQ(h.fsm->current_state_name(), "Idle");
+    // A step the agent schedules waits too: due in a second, it is 0.8 s short when switched off.
+    bool ran = false;
+    h.fsm->schedule(*h.fsm, 1.0f, [&ran] { ran = true; });
+    h.away(4.0f);
+    h.until_active();
+    h.world->step_frames(30);
+    EXPECT_FALSE(ran);
+    h.world->step_frames(30);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(h.fsm->current_state_name(), "Idle");
+    h.world->step_frames(90);
+    EXPECT_EQ(h.fsm->current_state_name(), "Patrol");
 }
 
 }  // namespace
