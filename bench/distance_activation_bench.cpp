@@ -1,0 +1,121 @@
+// The first map, "Hra", with 200 monsters under distance activation beside the 8-monster mission
+// frame (mission 1: the same map and player, its monsters awake), at the shortest distances
+// (quality 0) and the longest (5). The 200 are holder-shaped ogres (the tests' fixture template
+// "activation_ogre": holder, body with the agent, animated model) spread over the walkable yard;
+// the line of 200 prints its frame over the mission frame as "ratio". The yard is 80 units
+// across, so even the shortest far distance keeps most of the 200 awake.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <limits>
+#include <memory>
+
+#include "app/game_setup.h"
+#include "baseline_ratio.h"
+#include "enemies/distance_activation.h"
+#include "enemies/patrol_setup.h"
+#include "menus/pref_keys.h"
+#include "platform/nav/nav_agent.h"
+#include "player/player_controller.h"
+#include "player/tags.h"
+
+namespace {
+
+using engine::Entity;
+using engine::Vec3;
+
+constexpr int mission = 1;  // eight monsters
+constexpr float frame_time = 0.02f;
+
+std::unique_ptr<engine::World> hra_world(int quality) {
+    engine::WorldOptions options;
+    options.echo_log = false;
+    // The holder-shaped fixture monster lives with the tests' content.
+    options.overlay_dirs.push_back(std::filesystem::path(SIXTYHUNTS_SOURCE_CONTENT).parent_path() /
+                                   "tests" / "content");
+    auto world = app::make_world(std::move(options));
+    world->set_quality_level(quality);
+    world->prefs().set_int(game::pref::mission, mission);
+    return world;
+}
+
+Entity* nearest_route(engine::World& world, Vec3 place) {
+    Entity* best = nullptr;
+    float best_distance = std::numeric_limits<float>::infinity();
+    for (Entity* route : world.all_tagged(game::tag::patrol_route)) {
+        for (const auto& point : route->children()) {
+            float d = engine::distance(point->position(), place);
+            if (d < best_distance) {
+                best_distance = d;
+                best = route;
+            }
+        }
+    }
+    return best;
+}
+
+// `count` ogres on mesh points drawn over the yard, each on the route nearest to it.
+void place_monsters(engine::World& world, int count) {
+    Entity* original = world.template_named("activation_ogre");
+    engine::Random& random = world.random();
+    int placed = 0;
+    for (int tries = 0; placed < count && tries < count * 20; ++tries) {
+        Vec3 probe{random.range(-38.0f, 38.0f), 0, random.range(-38.0f, 38.0f)};
+        engine::NavMeshHit hit;
+        if (!engine::sample_nav_position(world, probe, hit, 2.0f)) continue;
+        world.begin_staging();
+        Entity* copy = world.copy_object(*original, hit.position, engine::Quat::identity());
+        if (Entity* body = copy->find_child("Body"))
+            body->find_component<enemies::SetPatrolPoints>()->patrolPoints =
+                nearest_route(world, hit.position);
+        world.end_staging({copy});
+        ++placed;
+    }
+}
+
+// "awake": monster bodies switched on (every mission monster); "shown": holders whose model is
+// on as well.
+void count_parts(benchmark::State& state, engine::World& world) {
+    int shown = 0;
+    for (auto* holder : world.find_all<enemies::zapniObjekty>())
+        shown += holder->zaply && holder->zaply2 ? 1 : 0;
+    state.counters["awake"] = static_cast<double>(world.all_tagged("Monster").size());
+    state.counters["shown"] = shown;
+}
+
+void BM_HraMonsters(benchmark::State& state) {
+    int monsters = static_cast<int>(state.range(0));
+    int quality = static_cast<int>(state.range(1));
+    auto world = hra_world(quality);
+    world->load_scene_now("Hra");
+    if (monsters != 8) {
+        // The mission's own eight give way to the placed holders.
+        Entity* player = world->first_tagged(game::tag::player);
+        auto* pc = player->find_component<player::playercontroller>();
+        pc->pole.at(mission) = 0;
+        world->step();
+        place_monsters(*world, monsters);
+    }
+    // Past the boxes and the first weapon, with the monsters out on their routes and the
+    // holders past their first checks.
+    world->step_frames(200, frame_time);
+    double seconds = baseline::timed_loop(state, [&] { world->step(frame_time); });
+    // The mission frame runs first and is the measure of the 200.
+    std::string key = "hra_mission_q" + std::to_string(quality);
+    if (monsters == 8) {
+        baseline::record_ours(key, seconds);
+    } else {
+        auto it = baseline::ours_seconds().find(key);
+        if (it != baseline::ours_seconds().end() && it->second > 0)
+            state.counters["ratio"] = seconds / it->second;
+    }
+    count_parts(state, *world);
+}
+BENCHMARK(BM_HraMonsters)
+    ->Args({8, 0})
+    ->Args({200, 0})
+    ->Args({8, 5})
+    ->Args({200, 5})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
