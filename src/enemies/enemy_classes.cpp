@@ -6,6 +6,7 @@
 #include "enemies/attack_state.h"
 #include "enemies/character_mover.h"
 #include "enemies/counts_as_kill.h"
+#include "enemies/distance_activation.h"
 #include "enemies/example_attack_component.h"
 #include "enemies/example_got_hit_component.h"
 #include "enemies/healing_state.h"
@@ -30,6 +31,9 @@ void register_enemy_classes(engine::ClassRegistry& registry) {
     registry.add<CachePlayerTagsOnAwake>("CachePlayerTagsOnAwake");
     registry.add<RangedAttackComponent>("RangedAttackComponent");
     registry.add<CountsAsKill>("CountsAsKill");
+    registry.add<zapniObjekty>("zapniObjekty");
+    registry.add<zapniObjekt>("zapniObjekt");
+    registry.add<vypniPostavu>("vypniPostavu");
 }
 
 void install_ai_classes(engine::World& world) {
