@@ -11,6 +11,7 @@
 #include "enemies/example_got_hit_component.h"
 #include "enemies/healing_state.h"
 #include "enemies/is_on_jammed_trigger.h"
+#include "enemies/obtiznost.h"
 #include "enemies/patrol_setup.h"
 #include "enemies/player_stats.h"
 #include "enemies/ranged_attack_component.h"
@@ -34,6 +35,7 @@ void register_enemy_classes(engine::ClassRegistry& registry) {
     registry.add<zapniObjekty>("zapniObjekty");
     registry.add<zapniObjekt>("zapniObjekt");
     registry.add<vypniPostavu>("vypniPostavu");
+    registry.add<Obtiznost>("Obtiznost");
 }
 
 void install_ai_classes(engine::World& world) {
