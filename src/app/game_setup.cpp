@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "enemies/difficulty_table.h"
 #include "enemies/enemy_classes.h"
 #include "menus/pref_keys.h"
 #include "platform/ai/install.h"
@@ -58,6 +59,8 @@ std::unique_ptr<engine::World> make_world(engine::WorldOptions options) {
     if (options.services.empty()) options.services = game_services();
     // The game's content tables (missions, ammunition gains), read once for the world.
     options.services.push_back(player::install_content_tables);
+    // The monsters' difficulty tables (content/difficulty.json).
+    options.services.push_back(enemies::install_difficulty_tables);
     // The kit's weapons report to the player through the game's weapon holder.
     options.services.push_back(player::install_weapon_host);
     // The game's states and triggers join the AI package's registry.

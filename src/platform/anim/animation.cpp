@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/render/mesh_renderer.h"
+#include "platform/anim/animator.h"
 #include "platform/core/world.h"
+#include "platform/render/mesh_renderer.h"
 
 namespace engine {
 
@@ -49,6 +50,39 @@ void Animation::build_states() {
 void Animation::awake() {
     build_states();
     if (clip) current_ = clip->player_name();
+    check_event_handlers();
+}
+
+bool Animation::lists_clip(const std::string& name) const {
+    if (clip && clip->player_name() == name) return true;
+    return std::any_of(clips.begin(), clips.end(),
+                       [&](const AnimationClip* c) { return c && c->player_name() == name; });
+}
+
+// Events are calls of handlers on this object's components; on a player a state machine drives,
+// one that nothing here handles is a content mistake, named once with where it was loaded from.
+// A player without one is left unchecked: the AI package's monsters keep marker events at the
+// points where their attack states land blows, which nothing is meant to receive.
+void Animation::check_event_handlers() {
+    if (!entity().find_component<Animator>()) return;
+    for (const AnimationState& s : states_) {
+        for (const AnimationEvent& ev : s.clip->events) {
+            if (std::find(missing_handlers_.begin(), missing_handlers_.end(), ev.handler) !=
+                missing_handlers_.end())
+                continue;
+            bool handled = false;
+            for (const auto& c : entity().components())
+                handled = handled || c->class_info().find_handler(ev.handler) != nullptr;
+            if (handled) continue;
+            missing_handlers_.push_back(ev.handler);
+            std::string place = "object \"" + entity().path() + "\": Animation";
+            const std::string& file = world().loading_source();
+            if (!file.empty()) place = file + ": " + place;
+            world().log().error(
+                place + ": clip \"" + s.clip->name + "\" calls \"" + ev.handler +
+                "\", which no component on the object handles; the event is skipped");
+        }
+    }
 }
 
 void Animation::on_enable() {
@@ -156,7 +190,8 @@ void Animation::stop(const std::string& name) {
 }
 
 bool Animation::is_playing() const {
-    return std::any_of(states_.begin(), states_.end(), [](const AnimationState& s) { return s.enabled; });
+    return std::any_of(states_.begin(), states_.end(),
+                       [](const AnimationState& s) { return s.enabled; });
 }
 
 bool Animation::is_playing(const std::string& name) const {
@@ -173,7 +208,9 @@ void Animation::advance(AnimationState& s, float dt) {
             float at = ev.normalized_time * s.length();
             bool crossed = s.speed >= 0 ? (before < at && s.time >= at) || (before == 0 && at == 0)
                                         : (before > at && s.time <= at);
-            if (crossed) entity().send_message(ev.handler);
+            if (crossed && std::find(missing_handlers_.begin(), missing_handlers_.end(),
+                                     ev.handler) == missing_handlers_.end())
+                entity().send_message(ev.handler);
         }
     }
     if (s.fade_rate != 0) {
@@ -216,7 +253,8 @@ void Animation::apply_curves() {
     // The heaviest playing state poses the objects; blending between poses is not needed here.
     const AnimationState* top = nullptr;
     for (const auto& s : states_) {
-        if (s.enabled && s.clip && !s.clip->curves.empty() && (!top || s.weight > top->weight)) top = &s;
+        if (s.enabled && s.clip && !s.clip->curves.empty() && (!top || s.weight > top->weight))
+            top = &s;
     }
     if (!top) return;
     for (const AnimationCurve& curve : top->clip->curves) {
@@ -238,7 +276,9 @@ void Animation::apply_curves() {
 }
 
 void Animation::presentation_update() {
-    if (!advance_playing(world().clock().delta_time)) return;
+    float dt = world().clock().delta_time;
+    if (Animator* driver = driver_.get(); driver && driver->live()) driver->drive(dt);
+    if (!advance_playing(dt)) return;
     if (animate_only_while_visible) {
         // Visibility is as of the last drawn frame: the renderer decides it after this step.
         visible_ = false;

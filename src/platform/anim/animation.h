@@ -2,13 +2,16 @@
 // per-clip states with length, speed and time. A clip's length over its speed is how long it
 // plays; scripts use that to pace shots and reloads. Curves move objects below the player;
 // events call handlers by name at normalised times. A player that is switched off (its object
-// deactivated or the component disabled) stops every clip.
+// deactivated or the component disabled) stops every clip. On an object with an Animator, an
+// event whose handler no component on the object has is an error at load (naming the file and
+// the object) and is skipped.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/anim/animator.h"
 #include "platform/core/class_info.h"
 
 namespace engine {
@@ -54,6 +57,11 @@ public:
     bool is_playing(const std::string& name) const;
     AnimationState* state(const std::string& name);
     const AnimationState* state(const std::string& name) const;
+    // Whether the scene fields list a clip under this player name (before the states are made).
+    bool lists_clip(const std::string& name) const;
+    // The state machine that steers this player: asked once per frame before the clips advance.
+    void set_driver(Animator* driver) { driver_ = driver; }
+    Animator* driver() const { return driver_.get(); }
     // The clip last started with play or cross_fade.
     const std::string& current() const { return current_; }
     void set_current(const std::string& name) { current_ = name; }
@@ -66,6 +74,7 @@ public:
 
 private:
     void build_states();
+    void check_event_handlers();
     void warn_unknown(const std::string& name);
     void owe_frame_if_waiting();
     std::vector<std::string> warned_;
@@ -76,6 +85,9 @@ private:
 
     std::vector<AnimationState> states_;
     std::string current_;
+    Ref<Animator> driver_;
+    // Event handlers no component on the object has: reported once and skipped.
+    std::vector<std::string> missing_handlers_;
     bool visible_ = true;
     // The engine advances a player only from its first frame on; a clip played before that, in a
     // frame whose clips have yet to advance (the object was switched on in that frame), is owed

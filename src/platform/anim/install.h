@@ -1,4 +1,4 @@
-// Installs the animation service into a world: the clip player.
+// Installs the animation service into a world: the clip player and the state machine.
 #pragma once
 
 namespace engine {

@@ -69,6 +69,7 @@ public:
             objects = &scene["objects"];
         }
         if (!objects->is_array()) fail("", "\"objects\" must be a list of objects");
+        SourceNamed source(world_, file_.string());
         world_.begin_staging();
         try {
             for (const Json& entry : *objects) build_object(entry, nullptr, 1);
@@ -129,6 +130,17 @@ private:
         }
         return object;
     }
+
+    // Names the file as the source of what is built and woken until the build ends.
+    struct SourceNamed {
+        SourceNamed(World& world, std::string file) : world_(world) {
+            world.push_loading_source(std::move(file));
+        }
+        ~SourceNamed() { world_.pop_loading_source(); }
+        SourceNamed(const SourceNamed&) = delete;
+        SourceNamed& operator=(const SourceNamed&) = delete;
+        World& world_;
+    };
 
     struct LoadingLevel {
         explicit LoadingLevel(World& world) : world_(world), level_(world.enter_loading_level()) {}

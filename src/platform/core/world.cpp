@@ -310,7 +310,16 @@ Entity* World::copy_object(const Entity& original, Entity* parent) {
     return copy_object(original, original.position(), original.rotation(), parent);
 }
 
+const std::string& World::loading_source() const {
+    static const std::string none;
+    return loading_sources_.empty() ? none : loading_sources_.back();
+}
+
 Entity* World::copy_object(const Entity& original, Vec3 position, Quat rotation, Entity* parent) {
+    // A copy of a template read from a file wakes up with that file named as its source.
+    auto file = template_files_.find(&original);
+    bool from_file = file != template_files_.end();
+    if (from_file) push_loading_source(file->second);
     begin_staging();
     Entity* copy = copy_object_tree(original, nullptr, false);
     // Every object of the copy knows the copy's root, so a part can remove its whole copy.
@@ -321,6 +330,7 @@ Entity* World::copy_object(const Entity& original, Vec3 position, Quat rotation,
     copy->set_rotation(rotation);
     if (parent) copy->set_parent(parent, true);
     end_staging({copy});
+    if (from_file) pop_loading_source();
     return copy;
 }
 
@@ -538,10 +548,12 @@ Entity* World::template_named(const std::string& name) {
                          ": " + chain);
     templates_loading_.push_back(name);
     try {
-        Entity* root = load_template_file(
-            *this, content_file(std::filesystem::path("templates") / (name + ".json")));
+        std::filesystem::path file =
+            content_file(std::filesystem::path("templates") / (name + ".json"));
+        Entity* root = load_template_file(*this, file);
         templates_loading_.pop_back();
         template_by_name_[name] = root;
+        template_files_[root] = file.string();
         return root;
     } catch (...) {
         templates_loading_.pop_back();

@@ -229,6 +229,12 @@ public:
     // Copies a template into the template store: a template of its own when no parent is given,
     // otherwise a part of the template being built under `template_parent`.
     Entity* copy_template(const Entity& original, Entity* template_parent);
+    // The scene or template file whose objects are being built or woken right now (empty when
+    // none is), so that components' load-time checks can name it; the loader and copies of
+    // templates read from files set it.
+    const std::string& loading_source() const;
+    void push_loading_source(std::string file) { loading_sources_.push_back(std::move(file)); }
+    void pop_loading_source() { loading_sources_.pop_back(); }
 
     // Activation bookkeeping, called by Entity and Component.
     void refresh_activation(Entity& object);
@@ -310,6 +316,8 @@ private:
     std::map<std::string, Entity*> template_by_name_;
     // Names of the templates being loaded right now, outermost first.
     std::vector<std::string> templates_loading_;
+    std::unordered_map<const Entity*, std::string> template_files_;
+    std::vector<std::string> loading_sources_;
 
     std::vector<Component*> start_queue_;
     std::unordered_map<const ClassInfo*, std::vector<Component*>> live_by_class_;
