@@ -1,12 +1,12 @@
 // The first map, "Hra", with 200 monsters under distance activation beside the 8-monster mission
-// frame (mission 1: the same map and player, its monsters awake), at the shortest distances
-// (quality 0) and the longest (5). The 200 are holder-shaped ogres (the tests' fixture template
-// "activation_ogre": holder, body with the agent, animated model) spread over the walkable yard;
-// the line of 200 prints its frame over the mission frame as "ratio". The yard is 80 units
-// across, so even the shortest far distance keeps most of the 200 awake.
+// frame (mission 1: the same map, player and monster kind, its eight awake), at the shortest
+// distances (quality 0) and the longest (5). The 200 are copies of the mission's own template
+// (holder, body with the agent, animated model), given a zapniObjekty holder when the template
+// has none yet, spread over the walkable yard; the line of 200 prints its frame over the mission
+// frame as "ratio". The yard is 80 units across, so even the shortest far distance keeps most of
+// the 200 awake.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <limits>
 #include <memory>
 
@@ -30,9 +30,6 @@ constexpr float frame_time = 0.02f;
 std::unique_ptr<engine::World> hra_world(int quality) {
     engine::WorldOptions options;
     options.echo_log = false;
-    // The holder-shaped fixture monster lives with the tests' content.
-    options.overlay_dirs.push_back(std::filesystem::path(SIXTYHUNTS_SOURCE_CONTENT).parent_path() /
-                                   "tests" / "content");
     auto world = app::make_world(std::move(options));
     world->set_quality_level(quality);
     world->prefs().set_int(game::pref::mission, mission);
@@ -54,9 +51,23 @@ Entity* nearest_route(engine::World& world, Vec3 place) {
     return best;
 }
 
-// `count` ogres on mesh points drawn over the yard, each on the route nearest to it.
-void place_monsters(engine::World& world, int count) {
-    Entity* original = world.template_named("activation_ogre");
+// The mission's monster template.
+Entity* mission_template(player::playercontroller& pc) {
+    size_t kind = static_cast<size_t>(pc.dinoo.at(mission));
+    return pc.dinoNaInst.at(kind).get();
+}
+
+// A copy gets the holder the level's monsters will carry when its template has none yet.
+void add_holder(Entity& copy) {
+    if (copy.find_component<enemies::zapniObjekty>()) return;
+    auto* holder = copy.add_component<enemies::zapniObjekty>();
+    holder->VzdalenyObjekt = copy.find_child("Body");
+    holder->BlizkyObjekt = copy.find_child("Body/Model");
+}
+
+// `count` copies of `original` on mesh points drawn over the yard, each under distance
+// activation and on the route nearest to it.
+void place_monsters(engine::World& world, const Entity& original, int count) {
     engine::Random& random = world.random();
     int placed = 0;
     for (int tries = 0; placed < count && tries < count * 20; ++tries) {
@@ -64,10 +75,10 @@ void place_monsters(engine::World& world, int count) {
         engine::NavMeshHit hit;
         if (!engine::sample_nav_position(world, probe, hit, 2.0f)) continue;
         world.begin_staging();
-        Entity* copy = world.copy_object(*original, hit.position, engine::Quat::identity());
-        if (Entity* body = copy->find_child("Body"))
-            body->find_component<enemies::SetPatrolPoints>()->patrolPoints =
-                nearest_route(world, hit.position);
+        Entity* copy = world.copy_object(original, hit.position, engine::Quat::identity());
+        add_holder(*copy);
+        if (auto* route = copy->find_in_children<enemies::SetPatrolPoints>(true))
+            route->patrolPoints = nearest_route(world, hit.position);
         world.end_staging({copy});
         ++placed;
     }
@@ -88,13 +99,17 @@ void BM_HraMonsters(benchmark::State& state) {
     int quality = static_cast<int>(state.range(1));
     auto world = hra_world(quality);
     world->load_scene_now("Hra");
-    if (monsters != 8) {
-        // The mission's own eight give way to the placed holders.
-        Entity* player = world->first_tagged(game::tag::player);
-        auto* pc = player->find_component<player::playercontroller>();
+    auto* pc = world->first_tagged(game::tag::player)->find_component<player::playercontroller>();
+    Entity* original = mission_template(*pc);
+    if (monsters == 8) {
+        // The mission's eight stay awake wherever they stand.
+        if (auto* holder = original->find_component<enemies::zapniObjekty>())
+            holder->set_enabled(false);
+    } else {
+        // The mission's own eight give way to the placed ones.
         pc->pole.at(mission) = 0;
         world->step();
-        place_monsters(*world, monsters);
+        place_monsters(*world, *original, monsters);
     }
     // Past the boxes and the first weapon, with the monsters out on their routes and the
     // holders past their first checks.
