@@ -1,19 +1,17 @@
 // The first map, "Hra", with 200 monsters under distance activation beside the 8-monster mission
 // frame (mission 1: the same map, player and monster kind, its eight awake), at the shortest
-// distances (quality 0) and the longest (5). The 200 are copies of the mission's own template
-// (holder, body with the agent, animated model), given a zapniObjekty holder when the template
-// has none yet, spread over the walkable yard; the line of 200 prints its frame over the mission
-// frame as "ratio". The yard is 80 units across, so even the shortest far distance keeps most of
-// the 200 awake.
+// distances (quality 0) and the longest (5). The level makes the 200 itself from the mission's
+// own template (holder, body with the agent, animated model; given its zapniObjekty when the
+// template has none yet), at 200 spawn places spread over the walkable yard; the line of 200
+// prints its frame over the mission frame as "ratio". The yard is 80 units across, so even the
+// shortest far distance keeps most of the 200 awake.
 #include <benchmark/benchmark.h>
 
-#include <limits>
 #include <memory>
 
 #include "app/game_setup.h"
 #include "baseline_ratio.h"
 #include "enemies/distance_activation.h"
-#include "enemies/patrol_setup.h"
 #include "menus/pref_keys.h"
 #include "platform/nav/nav_agent.h"
 #include "player/player_controller.h"
@@ -36,52 +34,36 @@ std::unique_ptr<engine::World> hra_world(int quality) {
     return world;
 }
 
-Entity* nearest_route(engine::World& world, Vec3 place) {
-    Entity* best = nullptr;
-    float best_distance = std::numeric_limits<float>::infinity();
-    for (Entity* route : world.all_tagged(game::tag::patrol_route)) {
-        for (const auto& point : route->children()) {
-            float d = engine::distance(point->position(), place);
-            if (d < best_distance) {
-                best_distance = d;
-                best = route;
-            }
-        }
-    }
-    return best;
-}
-
 // The mission's monster template.
 Entity* mission_template(player::playercontroller& pc) {
     size_t kind = static_cast<size_t>(pc.dinoo.at(mission));
     return pc.dinoNaInst.at(kind).get();
 }
 
-// A copy gets the holder the level's monsters will carry when its template has none yet.
-void add_holder(Entity& copy) {
-    if (copy.find_component<enemies::zapniObjekty>()) return;
-    auto* holder = copy.add_component<enemies::zapniObjekty>();
-    holder->VzdalenyObjekt = copy.find_child("Body");
-    holder->BlizkyObjekt = copy.find_child("Body/Model");
+// The template gets the holder the level's monsters will carry when it has none yet.
+void add_holder(Entity& original) {
+    if (original.find_component<enemies::zapniObjekty>()) return;
+    auto* holder = original.add_component<enemies::zapniObjekty>();
+    holder->VzdalenyObjekt = original.find_child("Body");
+    holder->BlizkyObjekt = original.find_child("Body/Model");
 }
 
-// `count` copies of `original` on mesh points drawn over the yard, each under distance
-// activation and on the route nearest to it.
-void place_monsters(engine::World& world, const Entity& original, int count) {
+// `count` spawn places on mesh points drawn over the yard, for the level to fill as it fills its
+// own: one monster each, on the route nearest to it.
+void give_spawn_places(engine::World& world, player::playercontroller& pc, int count) {
+    Entity* group = world.create_object("Bench spawn places");
     engine::Random& random = world.random();
-    int placed = 0;
-    for (int tries = 0; placed < count && tries < count * 20; ++tries) {
+    pc.poleMist.clear();
+    for (int tries = 0; static_cast<int>(pc.poleMist.size()) < count && tries < count * 20;
+         ++tries) {
         Vec3 probe{random.range(-38.0f, 38.0f), 0, random.range(-38.0f, 38.0f)};
         engine::NavMeshHit hit;
         if (!engine::sample_nav_position(world, probe, hit, 2.0f)) continue;
-        world.begin_staging();
-        Entity* copy = world.copy_object(original, hit.position, engine::Quat::identity());
-        add_holder(*copy);
-        if (auto* route = copy->find_in_children<enemies::SetPatrolPoints>(true))
-            route->patrolPoints = nearest_route(world, hit.position);
-        world.end_staging({copy});
-        ++placed;
+        Entity* place = world.create_object("Place", group);
+        place->set_position(hit.position);
+        pc.poleMist.emplace_back(place);
     }
+    pc.pole.at(mission) = static_cast<int>(pc.poleMist.size());
 }
 
 // "awake": monster bodies switched on (every mission monster); "shown": holders whose model is
@@ -106,10 +88,8 @@ void BM_HraMonsters(benchmark::State& state) {
         if (auto* holder = original->find_component<enemies::zapniObjekty>())
             holder->set_enabled(false);
     } else {
-        // The mission's own eight give way to the placed ones.
-        pc->pole.at(mission) = 0;
-        world->step();
-        place_monsters(*world, *original, monsters);
+        add_holder(*original);
+        give_spawn_places(*world, *pc, monsters);
     }
     // Past the boxes and the first weapon, with the monsters out on their routes and the
     // holders past their first checks.
