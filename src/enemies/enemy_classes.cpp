@@ -5,7 +5,9 @@
 #include "enemies/astar_rich_ai_character_controller.h"
 #include "enemies/attack_state.h"
 #include "enemies/character_mover.h"
+#include "enemies/counts_as_kill.h"
 #include "enemies/creeper.h"
+#include "enemies/distance_activation.h"
 #include "enemies/example_attack_component.h"
 #include "enemies/example_got_hit_component.h"
 #include "enemies/healing_state.h"
@@ -13,6 +15,7 @@
 #include "enemies/obtiznost.h"
 #include "enemies/patrol_setup.h"
 #include "enemies/player_stats.h"
+#include "enemies/ranged_attack_component.h"
 #include "enemies/shooter.h"
 #include "platform/core/world.h"
 
@@ -28,6 +31,11 @@ void register_enemy_classes(engine::ClassRegistry& registry) {
     registry.add<AstarRichAICharacterController>("AstarRichAICharacterController");
     registry.add<SetPatrolPoints>("SetPatrolPoints");
     registry.add<CachePlayerTagsOnAwake>("CachePlayerTagsOnAwake");
+    registry.add<RangedAttackComponent>("RangedAttackComponent");
+    registry.add<CountsAsKill>("CountsAsKill");
+    registry.add<zapniObjekty>("zapniObjekty");
+    registry.add<zapniObjekt>("zapniObjekt");
+    registry.add<vypniPostavu>("vypniPostavu");
     registry.add<Obtiznost>("Obtiznost");
     registry.add<creeper>("creeper");
 }

@@ -31,16 +31,19 @@ void ExampleAttackComponent::MeleeAttack(engine::ai::AttackData attackData) {
 
 void ExampleAttackComponent::NoAttack() { world().prefs().set_int(game::pref::attack_flag, 0); }
 
+void warn_no_target(engine::World& world, const engine::ai::AttackData& attackData) {
+    engine::ai::AIAgent* agent = attackData.agent.get();
+    engine::Entity* parent = agent ? agent->entity().parent() : nullptr;
+    world.log().warning(
+        "attackData.target is null, you may want to have a NoPlayerInSight trigger on the AI '" +
+        (parent ? parent->name() : std::string()) + "'");
+}
+
 void ExampleAttackComponent::RangedAttack(engine::ai::AttackData attackData) {
     engine::World& w = world();
     engine::Entity* target = attackData.target.get();
-    engine::ai::AIAgent* agent = attackData.agent.get();
     if (!target) {
-        engine::Entity* parent = agent ? agent->entity().parent() : nullptr;
-        w.log().warning(
-            "attackData.target is null, you may want to have a NoPlayerInSight trigger on the AI "
-            "'" +
-            (parent ? parent->name() : std::string()) + "'");
+        warn_no_target(w, attackData);
         return;
     }
     engine::Entity* launch = launchPointWeapon.get();

@@ -22,4 +22,7 @@ private:
     void NoAttack();
 };
 
+// The warning of a ranged blow that has no target, naming the shooter's parent.
+void warn_no_target(engine::World& world, const engine::ai::AttackData& attackData);
+
 }  // namespace enemies

@@ -3,11 +3,11 @@
 #include <limits>
 
 #include "enemies/patrol_setup.h"
+#include "menus/pref_keys.h"
+#include "menus/scene_names.h"
 #include "platform/core/world.h"
 #include "player/player_controller.h"
 #include "player/tags.h"
-#include "menus/pref_keys.h"
-#include "menus/scene_names.h"
 
 namespace player {
 
@@ -60,7 +60,9 @@ Entity* nearest_route(engine::World& world, Vec3 place) {
 
 }  // namespace
 
-void playercontroller::show(size_t pauze_index, bool visible) { set_shown(pauzeObj, pauze_index, visible); }
+void playercontroller::show(size_t pauze_index, bool visible) {
+    set_shown(pauzeObj, pauze_index, visible);
+}
 
 void playercontroller::hide_next_level_on_last_mission() {
     if (world().prefs().get_int(game::pref::mission) >= 59) show(4, false);
@@ -86,7 +88,8 @@ void playercontroller::create_monsters() {
         // given the route nearest its spawn place before it wakes and hands it to its agent.
         w.begin_staging();
         Entity* copy = w.copy_object(*monster, place->position(), engine::Quat::identity());
-        auto* route = copy->find_component<enemies::SetPatrolPoints>();
+        // The route setter sits on the monster's body, which may lie below a holder.
+        auto* route = copy->find_in_children<enemies::SetPatrolPoints>(true);
         if (route && !route->patrolPoints)
             route->patrolPoints = nearest_route(w, place->position());
         w.end_staging({copy});
@@ -176,7 +179,9 @@ void playercontroller::PropsBoxEvent() {
     for (const Batch& batch : batches) {
         for (int i = 0; i < batch.count; ++i) {
             // Draws in this order: spawn point, a, b.
-            Entity* point = Spawn[static_cast<size_t>(w.random().range(0, static_cast<int>(Spawn.size())))].get();
+            Entity* point =
+                Spawn[static_cast<size_t>(w.random().range(0, static_cast<int>(Spawn.size())))]
+                    .get();
             float a = static_cast<float>(w.random().range(-4, 4));
             float b = static_cast<float>(w.random().range(-4, 4));
             Entity* box = batch.box.get();

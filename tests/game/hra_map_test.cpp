@@ -1,11 +1,13 @@
 // The first mission map, "Hra", as it ships: it loads cleanly, its spawn places and patrol
 // points lie on the navigation mesh, the player walks to the ladder and climbs onto the roof,
-// each of the first four missions fills it with its own monster, and it shares the test range's
-// player rig and HUD.
+// each mission fills it with its own monster (sixty kinds, each of its own look), and it shares
+// the test range's player rig and HUD.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -15,14 +17,17 @@
 #include "enemies/example_attack_component.h"
 #include "enemies/example_got_hit_component.h"
 #include "enemies/patrol_setup.h"
+#include "enemies/ranged_attack_component.h"
 #include "menus/pref_keys.h"
 #include "platform/ai/ai_agent.h"
+#include "platform/ai/projectile.h"
 #include "platform/ai/stock_states.h"
 #include "platform/anim/animation.h"
 #include "platform/core/json_text.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/nav/nav_mesh.h"
 #include "platform/physics/physics.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/labels.h"
 #include "player/player_controller.h"
@@ -143,9 +148,12 @@ TEST(HraMap, EachOfTheFirstFourMissionsPlacesItsOwnMonsterAtTheSpawnPlaces) {
         std::vector<Entity*> monsters = world->all_tagged("Monster");
         ASSERT_EQ(monsters.size(), c.count) << c.mission;
         for (size_t i = 0; i < c.count; ++i) {
+            // The tagged body lies in a holder named after the kind, the root of the copy.
             Entity* m = monsters[i];
-            EXPECT_EQ(m->name(), original->name()) << c.mission;
-            EXPECT_EQ(m->copy_root(), m);
+            ASSERT_NE(m->parent(), nullptr);
+            EXPECT_EQ(m->parent()->name(), original->name()) << c.mission;
+            EXPECT_EQ(m->copy_root(), m->parent());
+            EXPECT_EQ(m->parent()->parent(), nullptr);
             // The agent puts it on the mesh right where the place is.
             Vec3 place = pc->poleMist[i]->position();
             EXPECT_LT(horizontal_distance(m->position(), place), 0.05f) << c.mission << " " << i;
@@ -158,84 +166,168 @@ TEST(HraMap, EachOfTheFirstFourMissionsPlacesItsOwnMonsterAtTheSpawnPlaces) {
     }
 }
 
-// Every curve of a clip moves an object the monster has; a misspelt path would move nothing.
-void expect_curves_find_their_objects(Entity& monster, const AnimationClip& clip) {
+// The table the sixty kinds are made from (content/monster_kinds.json), in kind order.
+Json monster_kinds(World& world) {
+    std::ifstream in(world.content_file("monster_kinds.json"));
+    std::stringstream text;
+    text << in.rdbuf();
+    return parse_json_text(text.str())["kinds"];
+}
+
+// Every curve of a clip moves an object the model has; a misspelt path would move nothing.
+void expect_curves_find_their_objects(Entity& model, const AnimationClip& clip) {
     for (const AnimationCurve& curve : clip.curves) {
-        Entity* target = curve.path.empty() ? &monster : monster.find_child(curve.path);
+        Entity* target = curve.path.empty() ? &model : model.find_child(curve.path);
         EXPECT_NE(target, nullptr) << clip.name << ": " << curve.path;
     }
 }
 
-TEST(HraMap, MonsterTemplatesCarryTheirBodiesAndAnimation) {
-    auto world = testing_support::quiet_world();
-    std::set<std::string> names;
-    std::set<float> heights;
-    for (const char* kind : {"fat_ogre", "fungoid", "basilisk", "demon_lord"}) {
-        SCOPED_TRACE(kind);
-        Entity* m = world->template_named(kind);
-        ASSERT_NE(m, nullptr);
-        names.insert(m->name());
-        EXPECT_EQ(m->tag(), "Monster");
-        auto* hit_box = m->find_component<BoxCollider>();
-        ASSERT_NE(hit_box, nullptr);
-        EXPECT_FALSE(hit_box->is_trigger);
-        heights.insert(hit_box->size.y);
-        auto* volume = m->find_component<SphereCollider>();
-        ASSERT_NE(volume, nullptr);
-        EXPECT_TRUE(volume->is_trigger);
-        EXPECT_NE(m->find_component<CharacterController>(), nullptr);
-        EXPECT_NE(m->find_component<NavAgent>(), nullptr);
-        auto* anim = m->find_component<Animation>();
-        ASSERT_NE(anim, nullptr);
-        ASSERT_EQ(anim->clips.size(), 4u);
-        const std::string prefix = std::string(kind) + "_";
-        const char* roles[] = {"idle", "walk", "attack", "death"};
-        for (size_t i = 0; i < 4; ++i) {
-            const AnimationClip* clip = anim->clips[i];
-            ASSERT_NE(clip, nullptr);
-            EXPECT_EQ(clip->name, prefix + roles[i]);
-            EXPECT_GT(clip->length, 0.0f);
-            EXPECT_FALSE(clip->curves.empty()) << clip->name;
-            EXPECT_EQ(clip->loop, i != 3) << clip->name;
-            expect_curves_find_their_objects(*m, *clip);
-        }
-        // The attack clip marks where its blows land, at the attack state's points.
-        const AnimationClip* attack = anim->clips[2];
-        ASSERT_FALSE(attack->events.empty());
-        EXPECT_EQ(attack->events.front().handler, "AttackPoint");
-        auto* fsm = m->find_component<ai::AIAgent>();
-        ASSERT_NE(fsm, nullptr);
-        for (const char* state : {"Idle", "Patrol", "Seek", "Attack", "Got Hit", "Dead"})
-            EXPECT_NE(fsm->find_state(state), nullptr) << state;
-        auto* attack_state = dynamic_cast<enemies::AttackState*>(fsm->find_state("Attack"));
-        ASSERT_NE(attack_state, nullptr);
-        EXPECT_EQ(attack_state->attackAnimName, attack->name);
-        EXPECT_EQ(attack_state->scriptWithAttackMethod.get(), m);
-        EXPECT_EQ(attack_state->methodName, "MeleeAttack");
-        const float points[] = {attack_state->attackPoint, attack_state->attackPoint2};
-        EXPECT_EQ(attack_state->attackPoint2Zapnuto, attack->events.size() == 2);
-        ASSERT_LE(attack->events.size(), 2u);
-        for (size_t i = 0; i < attack->events.size(); ++i) {
-            EXPECT_GT(attack->events[i].normalized_time, 0.0f);
-            EXPECT_LT(attack->events[i].normalized_time, 1.0f);
-            EXPECT_FLOAT_EQ(attack->events[i].normalized_time, points[i]);
-        }
-        EXPECT_NE(m->find_component<enemies::ExampleGotHitComponent>(), nullptr);
-        EXPECT_NE(m->find_component<enemies::ExampleAttackComponent>(), nullptr);
-        EXPECT_NE(m->find_component<enemies::SetPatrolPoints>(), nullptr);
+// How a kind looks from afar: its hit box, its commonest colour and the parts it is made of.
+struct Look {
+    std::vector<float> size;
+    std::vector<float> color;
+    std::string parts;
+};
+
+Look look_of(Entity& body) {
+    Look look;
+    auto* box = body.find_component<BoxCollider>();
+    look.size = {box->size.x, box->size.y, box->size.z};
+    std::map<std::vector<float>, int> colors;
+    std::vector<std::string> parts;
+    for (MeshRenderer* r : body.find_child("Model")->find_all_in_children<MeshRenderer>(true)) {
+        ++colors[{r->color.r, r->color.g, r->color.b}];
+        parts.push_back(r->entity().name() + ":" + std::to_string(static_cast<int>(r->mesh)));
     }
-    // Four kinds, four sizes.
-    EXPECT_EQ(names.size(), 4u);
-    EXPECT_EQ(heights.size(), 4u);
+    int most = 0;
+    for (const auto& [c, n] : colors) {
+        if (n > most) most = n, look.color = c;
+    }
+    std::sort(parts.begin(), parts.end());
+    for (const std::string& p : parts) look.parts += p + " ";
+    return look;
+}
+
+// The shape every kind's template has: a holder named after the kind, its tagged "Body" with the
+// colliders, the agent and the attack component its style asks for, and its "Model" with the clip
+// player whose clips carry the names the agent plays them by.
+void expect_monster_shape(Entity& holder, const Json& row) {
+    EXPECT_EQ(holder.name(), row["object"].get<std::string>());
+    Entity* m = holder.find_child("Body");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->tag(), "Monster");
+    auto* hit_box = m->find_component<BoxCollider>();
+    ASSERT_NE(hit_box, nullptr);
+    EXPECT_FALSE(hit_box->is_trigger);
+    EXPECT_GT(hit_box->size.x * hit_box->size.y * hit_box->size.z, 0.0f);
+    auto* volume = m->find_component<SphereCollider>();
+    ASSERT_NE(volume, nullptr);
+    EXPECT_TRUE(volume->is_trigger);
+    EXPECT_NE(m->find_component<CharacterController>(), nullptr);
+    EXPECT_NE(m->find_component<NavAgent>(), nullptr);
+    Entity* model = m->find_child("Model");
+    ASSERT_NE(model, nullptr);
+    EXPECT_FALSE(model->find_all_in_children<MeshRenderer>(true).empty());
+    const std::string style = row["style"].get<std::string>();
+    const std::string prefix = row["template"].get<std::string>() + "_";
+    const std::vector<float> points = row["points"].get<std::vector<float>>();
+    auto* anim = model->find_component<Animation>();
+    ASSERT_NE(anim, nullptr);
+    ASSERT_EQ(anim->clips.size(), 5u);
+    const char* roles[] = {"idle", "walk", "attack", "death", "gethit"};
+    for (size_t i = 0; i < 5; ++i) {
+        const AnimationClip* clip = anim->clips[i];
+        ASSERT_NE(clip, nullptr);
+        EXPECT_EQ(clip->name, prefix + roles[i]);
+        EXPECT_EQ(clip->player_name(), roles[i]);
+        EXPECT_GT(clip->length, 0.0f);
+        EXPECT_FALSE(clip->curves.empty()) << clip->name;
+        EXPECT_EQ(clip->loop, i < 3) << clip->name;
+        expect_curves_find_their_objects(*model, *clip);
+    }
+    // The attack clip marks where its blows land, at the attack state's points.
+    const AnimationClip* attack = anim->clips[2];
+    ASSERT_EQ(attack->events.size(), points.size());
+    EXPECT_EQ(attack->events.front().handler, "AttackPoint");
+    for (size_t i = 0; i < points.size(); ++i) {
+        EXPECT_GT(attack->events[i].normalized_time, 0.0f);
+        EXPECT_LT(attack->events[i].normalized_time, 1.0f);
+        EXPECT_FLOAT_EQ(attack->events[i].normalized_time, points[i]);
+    }
+    auto* fsm = m->find_component<ai::AIAgent>();
+    ASSERT_NE(fsm, nullptr);
+    EXPECT_FLOAT_EQ(fsm->health, row["health"].get<float>());
+    ASSERT_GE(fsm->animationEntries.size(), 4u);
+    for (size_t i = 0; i < fsm->animationEntries.size(); ++i)
+        EXPECT_EQ(fsm->animationEntries[i].name, roles[i]);
+    for (const char* state : {"Idle", "Patrol", "Seek", "Attack", "Got Hit", "Dead"})
+        EXPECT_NE(fsm->find_state(state), nullptr) << state;
+    auto* attack_state = dynamic_cast<enemies::AttackState*>(fsm->find_state("Attack"));
+    ASSERT_NE(attack_state, nullptr);
+    EXPECT_EQ(attack_state->attackAnimName, "attack");
+    EXPECT_EQ(attack_state->scriptWithAttackMethod.get(), m);
+    const float state_points[] = {attack_state->attackPoint, attack_state->attackPoint2};
+    EXPECT_EQ(attack_state->attackPoint2Zapnuto, points.size() == 2);
+    for (size_t i = 0; i < points.size(); ++i) EXPECT_FLOAT_EQ(state_points[i], points[i]);
+    if (style == "ranged") {
+        EXPECT_EQ(attack_state->methodName, "RangedAttack");
+        auto* gun = m->find_component<enemies::RangedAttackComponent>();
+        ASSERT_NE(gun, nullptr);
+        ASSERT_NE(gun->projectileTemplate.get(), nullptr);
+        EXPECT_NE(gun->projectileTemplate->find_component<ai::AIProjectile>(), nullptr);
+        ASSERT_NE(gun->launchPoint.get(), nullptr);
+        EXPECT_TRUE(gun->launchPoint->is_child_of(m));
+        EXPECT_EQ(m->find_component<enemies::ExampleAttackComponent>(), nullptr);
+    } else {
+        EXPECT_EQ(attack_state->methodName, "MeleeAttack");
+        EXPECT_NE(m->find_component<enemies::ExampleAttackComponent>(), nullptr);
+    }
+    EXPECT_NE(m->find_component<enemies::ExampleGotHitComponent>(), nullptr);
+    EXPECT_NE(m->find_component<enemies::SetPatrolPoints>(), nullptr);
+}
+
+TEST(HraMap, TheSixtyMonsterKindsCarryTheirBodiesAndAnimationAndTellApart) {
+    auto world = load_hra(0);
+    auto* pc = world->first_tagged("Player")->find_component<playercontroller>();
+    Json rows = monster_kinds(*world);
+    ASSERT_EQ(rows.size(), 60u);
+    ASSERT_EQ(pc->dinoNaInst.size(), 60u);
+    ASSERT_EQ(pc->dinostringy.size(), 60u);
+    std::vector<Look> looks;
+    for (size_t i = 0; i < 60; ++i) {
+        const std::string name = rows[i]["template"].get<std::string>();
+        SCOPED_TRACE(name);
+        // Kind i is mission i's monster: its template is the one the mission's label names
+        // (" fat ogres" is fat_ogre), and the player's list holds it at position i.
+        std::string label = pc->dinostringy[i].substr(1);
+        std::replace(label.begin(), label.end(), ' ', '_');
+        EXPECT_EQ(label.rfind(name.substr(0, name.size() - 1), 0), 0u) << label;
+        Entity* holder = world->template_named(name);
+        ASSERT_NE(holder, nullptr);
+        EXPECT_EQ(pc->dinoNaInst[pc->dinoo[i]].get(), holder);
+        expect_monster_shape(*holder, rows[i]);
+        if (Entity* body = holder->find_child("Body")) looks.push_back(look_of(*body));
+    }
+    // No two kinds share a size, a colour or a make-up of parts.
+    for (size_t a = 0; a < looks.size(); ++a) {
+        for (size_t b = a + 1; b < looks.size(); ++b) {
+            EXPECT_NE(looks[a].size, looks[b].size) << a << " " << b;
+            EXPECT_NE(looks[a].color, looks[b].color) << a << " " << b;
+            EXPECT_NE(looks[a].parts, looks[b].parts) << a << " " << b;
+        }
+    }
+    EXPECT_EQ(world->log().count(LogLevel::warning), 0u);
+    EXPECT_EQ(world->log().count(LogLevel::error), 0u);
 }
 
 TEST(HraMap, ADyingMonsterPlaysItsDeathAndLiesOnTheGround) {
     auto world = load_hra(0);
     world->step_frames(2, frame_time);
     Entity* ogre = world->all_tagged("Monster").front();
-    auto* anim = ogre->find_component<Animation>();
-    EXPECT_TRUE(anim->is_playing("fat_ogre_idle"));
-    anim->play("fat_ogre_death");
+    auto* anim = ogre->find_child("Model")->find_component<Animation>();
+    ASSERT_NE(anim, nullptr);
+    EXPECT_TRUE(anim->is_playing("idle"));
+    anim->play("death");
     world->step_frames(90, frame_time);
     EXPECT_FALSE(anim->is_playing());
     Entity* model = ogre->find_child("Model");
@@ -290,7 +382,7 @@ TEST(HraMap, EachMonsterPatrolsTheRouteNearestItsSpawnPlace) {
         EXPECT_EQ(fsm->current_state_name(), "Patrol") << i;
         EXPECT_GT(horizontal_distance(monsters[i]->position(), pc->poleMist[i]->position()), 2.0f)
             << i;
-        EXPECT_TRUE(monsters[i]->find_component<Animation>()->is_playing("fungoid_walk")) << i;
+        EXPECT_TRUE(monsters[i]->find_in_children<Animation>()->is_playing("walk")) << i;
     }
     EXPECT_EQ(world->log().count(LogLevel::warning), 0u);
     EXPECT_EQ(world->log().count(LogLevel::error), 0u);
@@ -322,8 +414,8 @@ TEST(HraMap, MonstersNearThePlayerChaseAndStrikeEachKind) {
         EXPECT_EQ(pc->hitpoints, 1000.0f);
         EXPECT_EQ(world->prefs().get_int("utok"), 1);
         EXPECT_LT(horizontal_distance(striker->position(), player->position()), 4.0f);
-        EXPECT_TRUE(striker->find_component<Animation>()->is_playing(
-            striker->find_component<ai::AIAgent>()->animationEntries[2].name));
+        EXPECT_EQ(striker->find_component<ai::AIAgent>()->animationEntries[2].name, "attack");
+        EXPECT_TRUE(striker->find_in_children<Animation>()->is_playing("attack"));
     }
 }
 
@@ -346,8 +438,8 @@ TEST(HraMap, AMonsterShotDeadCountsOnceAndFallsOver) {
     world->step_frames(60, frame_time);
     EXPECT_EQ(counter->text, "Kill: 7 basilisks");
     EXPECT_FALSE(monster->find_component<BoxCollider>()->enabled());
-    auto* anim = monster->find_component<Animation>();
-    EXPECT_EQ(anim->current(), "basilisk_death");
+    auto* anim = monster->find_in_children<Animation>();
+    EXPECT_EQ(anim->current(), "death");
     EXPECT_NEAR(monster->find_child("Model")->local_euler_angles().z, 90.0f, 1.0f);
 }
 

@@ -65,6 +65,16 @@ void AIAgent::start() {
     change_state(first ? *first : *states.items.front());
 }
 
+void AIAgent::on_disable() { switched_off_at_ = world().time(); }
+
+void AIAgent::on_enable() {
+    if (switched_off_at_ < 0) return;
+    double off_for = world().time() - switched_off_at_;
+    switched_off_at_ = -1;
+    entered_at_ += off_for;
+    for (Scheduled& s : scheduled_) s.due += off_for;
+}
+
 void AIAgent::check_trigger_targets() const {
     auto check = [&](const AITrigger& t, const std::string& owner) {
         if (!find_state(t.target))

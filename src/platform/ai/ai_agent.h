@@ -47,6 +47,9 @@ public:
     void awake() override;
     void start() override;
     void update() override;
+    // A switched-off agent is frozen: its time in state and its scheduled steps wait for it.
+    void on_enable() override;
+    void on_disable() override;
 
     // A hit of `damage` (times the damage multiplier), when the got-hit state accepts it; the
     // agent may switch into its got-hit state.
@@ -129,6 +132,7 @@ private:
     Vec3 facing_point_;
     float facing_speed_ = 0;
     int64_t last_order_frame_ = -1;
+    double switched_off_at_ = -1;  // below 0: not switched off since it last ran
 };
 
 }  // namespace engine::ai
