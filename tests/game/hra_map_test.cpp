@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "enemies/attack_state.h"
+#include "enemies/distance_activation.h"
 #include "enemies/example_attack_component.h"
 #include "enemies/example_got_hit_component.h"
 #include "enemies/patrol_setup.h"
@@ -320,15 +321,27 @@ TEST(HraMap, TheSixtyMonsterKindsCarryTheirBodiesAndAnimationAndTellApart) {
     EXPECT_EQ(world->log().count(LogLevel::error), 0u);
 }
 
+// The player this far from a monster: near enough for its model to be shown, out of its sight.
+void stand_off(World& world, Entity& monster, float away) {
+    world.first_tagged("Player")->set_position(monster.position() + Vec3{0, 0, -away});
+    // The distance check runs every half second from one second in.
+    world.step_frames(75, frame_time);
+    ASSERT_TRUE(monster.find_child("Model")->active_in_tree());
+}
+
 TEST(HraMap, ADyingMonsterPlaysItsDeathAndLiesOnTheGround) {
     auto world = load_hra(0);
     world->step_frames(2, frame_time);
     Entity* ogre = world->all_tagged("Monster").front();
+    stand_off(*world, *ogre, 25);
     auto* anim = ogre->find_child("Model")->find_component<Animation>();
     ASSERT_NE(anim, nullptr);
-    EXPECT_TRUE(anim->is_playing("idle"));
-    anim->play("death");
+    EXPECT_TRUE(anim->is_playing("idle") || anim->is_playing("walk"));
+    auto* fsm = ogre->find_component<ai::AIAgent>();
+    ogre->send_up("Damage", fsm->health + 1);
     world->step_frames(90, frame_time);
+    EXPECT_EQ(fsm->current_state_name(), "Dead");
+    EXPECT_EQ(anim->current(), "death");
     EXPECT_FALSE(anim->is_playing());
     Entity* model = ogre->find_child("Model");
     EXPECT_NEAR(model->local_euler_angles().x, 270.0f, 1.0f);
@@ -380,9 +393,21 @@ TEST(HraMap, EachMonsterPatrolsTheRouteNearestItsSpawnPlace) {
     for (size_t i = 0; i < monsters.size(); ++i) {
         auto* fsm = monsters[i]->find_component<ai::AIAgent>();
         EXPECT_EQ(fsm->current_state_name(), "Patrol") << i;
+        // One beyond the far distance stands frozen where it is.
+        auto* holder = monsters[i]->parent()->find_component<enemies::zapniObjekty>();
+        ASSERT_NE(holder, nullptr);
+        if (!monsters[i]->active_in_tree()) {
+            EXPECT_GT(distance(monsters[i]->position(), pc->entity().position()),
+                      static_cast<float>(holder->Daleko))
+                << i;
+            continue;
+        }
         EXPECT_GT(horizontal_distance(monsters[i]->position(), pc->poleMist[i]->position()), 2.0f)
             << i;
-        EXPECT_TRUE(monsters[i]->find_in_children<Animation>()->is_playing("walk")) << i;
+        // Its model walks, shown or not.
+        auto* anim = monsters[i]->find_child("Model")->find_component<Animation>();
+        EXPECT_EQ(anim->current(), "walk") << i;
+        if (anim->entity().active_in_tree()) EXPECT_TRUE(anim->is_playing("walk")) << i;
     }
     EXPECT_EQ(world->log().count(LogLevel::warning), 0u);
     EXPECT_EQ(world->log().count(LogLevel::error), 0u);
@@ -423,9 +448,12 @@ TEST(HraMap, AMonsterShotDeadCountsOnceAndFallsOver) {
     auto world = load_hra(2);
     world->step_frames(2, frame_time);
     Entity* monster = world->all_tagged("Monster").front();
+    stand_off(*world, *monster, 25);
     auto* fsm = monster->find_component<ai::AIAgent>();
     // A burst of hits: each one counts, also while the monster staggers from the last.
-    for (int shot = 0; shot < 4; ++shot) {
+    const int shots = static_cast<int>(std::ceil(fsm->health / 25.0f));
+    EXPECT_GE(shots, 4);
+    for (int shot = 0; shot < shots; ++shot) {
         monster->send_up("Damage", 25.0f);
         world->step_frames(5, frame_time);
     }
@@ -438,7 +466,7 @@ TEST(HraMap, AMonsterShotDeadCountsOnceAndFallsOver) {
     world->step_frames(60, frame_time);
     EXPECT_EQ(counter->text, "Kill: 7 basilisks");
     EXPECT_FALSE(monster->find_component<BoxCollider>()->enabled());
-    auto* anim = monster->find_in_children<Animation>();
+    auto* anim = monster->find_child("Model")->find_component<Animation>();
     EXPECT_EQ(anim->current(), "death");
     EXPECT_NEAR(monster->find_child("Model")->local_euler_angles().z, 90.0f, 1.0f);
 }

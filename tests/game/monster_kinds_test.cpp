@@ -28,11 +28,15 @@ constexpr float frame_time = 0.02f;
 constexpr float long_frame = 0.04f;
 constexpr float kPi = 3.14159265f;
 
-// Places on the ground of the yard, on the mesh and at least `spacing` apart.
+// Places on the ground of the yard, on the mesh and at least `spacing` apart, row by row and
+// each row back the way the last came, so that the next place is always near the last: a dead
+// monster left far behind within the second before its death is reported would go unreported.
 std::vector<Vec3> open_places(World& world, Vec3 start, float spacing, size_t count) {
     std::vector<Vec3> out;
-    for (float x = -34; x <= 34 && out.size() < count; x += spacing) {
-        for (float z = -34; z <= 34 && out.size() < count; z += spacing) {
+    int row = 0;
+    for (float x = -34; x <= 34 && out.size() < count; x += spacing, ++row) {
+        for (float step = 0; step <= 68 && out.size() < count; step += spacing) {
+            float z = row % 2 == 0 ? -34 + step : 34 - step;
             NavMeshHit hit;
             if (!sample_nav_position(world, {x, 0, z}, hit, 0.3f) || hit.position.y > 0.3f)
                 continue;
@@ -116,20 +120,19 @@ TEST(MonsterKinds, EachOfTheSixtyStandsOnTheMeshAndFallsToThePistol) {
         fsm->health = 1;
         Vec3 centre = body->find_component<BoxCollider>()->center;
         world->touch().hold("Shoot");
-        // Every twelfth shot waits for the reload.
-        for (int f = 0; f < 45 && fsm->health > 0; ++f) {
+        // The player fires until the death is counted: a shot at the fallen body reports it at
+        // once, before the check a second after the first hit would. Every twelfth shot waits
+        // for the reload.
+        auto* got_hit = body->find_component<enemies::ExampleGotHitComponent>();
+        for (int f = 0; f < 60 && !got_hit->dead; ++f) {
             aim_at(*player, body->transform_point(centre));
             world->step_frames(1, long_frame);
         }
         world->touch().release("Shoot");
         EXPECT_LE(fsm->health, 0.0f);
-    }
-    // Each death is reported once, by the check a second after its hit.
-    world->step_frames(30, long_frame);
-    for (size_t i = 0; i < 60; ++i) {
-        SCOPED_TRACE(bodies[i]->parent()->name());
-        EXPECT_EQ(bodies[i]->find_component<ai::AIAgent>()->current_state_name(), "Dead");
-        EXPECT_TRUE(bodies[i]->find_component<enemies::ExampleGotHitComponent>()->dead);
+        EXPECT_EQ(fsm->current_state_name(), "Dead");
+        EXPECT_TRUE(got_hit->dead);
+        EXPECT_EQ(pc->pole[0], 99 - static_cast<int>(i));
     }
     EXPECT_EQ(pc->pole[0], 40);
     EXPECT_EQ(world->log().count(LogLevel::error), 0u);
