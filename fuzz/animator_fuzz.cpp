@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const engine::AnimatorParameter& p : animator->parameters) {
             float v = values[(i++ + static_cast<size_t>(frame)) % std::size(values)];
             animator->set_float(p.name, v);
-            animator->set_integer(p.name, static_cast<int>(v > 1e6f ? 7 : v));
+            animator->set_integer(p.name, std::fabs(v) > 1e6f ? 7 : static_cast<int>(v));
             animator->set_bool(p.name, v > 0);
             if (frame % 3 == 0) animator->set_trigger(p.name);
         }

@@ -7,6 +7,7 @@
 #include "enemies/character_mover.h"
 #include "enemies/counts_as_kill.h"
 #include "enemies/distance_activation.h"
+#include "enemies/creeper.h"
 #include "enemies/example_attack_component.h"
 #include "enemies/example_got_hit_component.h"
 #include "enemies/healing_state.h"
@@ -36,6 +37,7 @@ void register_enemy_classes(engine::ClassRegistry& registry) {
     registry.add<zapniObjekt>("zapniObjekt");
     registry.add<vypniPostavu>("vypniPostavu");
     registry.add<Obtiznost>("Obtiznost");
+    registry.add<creeper>("creeper");
 }
 
 void install_ai_classes(engine::World& world) {

@@ -86,6 +86,10 @@ AnimatorCondition read_condition(const Json& j) {
         std::optional<float> v = json_float(j[2]);
         if (!v || !std::isfinite(*v))
             throw FieldError("condition on " + in_quotes(c.parameter) + ": expected a number");
+        bool whole = c.test == AnimatorTest::equals || c.test == AnimatorTest::not_equals;
+        if (whole && (!j[2].is_number_integer() || std::fabs(*v) > 16777216.0f))
+            throw FieldError("condition on " + in_quotes(c.parameter) +
+                             ": \"==\" and \"!=\" compare with a whole number");
         c.threshold = *v;
     }
     return c;

@@ -32,7 +32,9 @@
 // third pass of a looping clip); a state whose clip has no length reads 1. A transition, state or
 // default naming an unknown state, parameter or clip is an error at load that names the file
 // and the object; the transition is dropped (a state keeps its name but plays nothing, a missing
-// speed parameter leaves the plain speed), and the level still runs.
+// speed parameter leaves the plain speed), and the level still runs. So is a clip event of the
+// Animation whose handler no component on the object has; that event is skipped. The machine
+// runs while both it and the Animation are switched on.
 #pragma once
 
 #include <string>

@@ -399,9 +399,11 @@ void World::destroy_now(Entity& object) {
         for (auto& s : systems_) s->object_destroyed(*this, *o);
     }
     // A template that goes leaves the store's index too, so that its name reads the file afresh.
-    if (object.template_ && !object.parent_)
+    if (object.template_ && !object.parent_) {
         std::erase_if(template_by_name_,
                       [&](const auto& entry) { return entry.second == &object; });
+        template_files_.erase(&object);
+    }
     auto& list =
         object.parent_ ? object.parent_->children_ : (object.template_ ? templates_ : roots_);
     auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == &object; });

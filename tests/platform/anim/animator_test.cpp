@@ -289,7 +289,8 @@ TEST(Animator, AMisshapenControllerIsRefusedWithTheLoadOfItsScene) {
          {R"({"states": [{"name": "Idle", "clip": "idle", "loop": true}]})",
           R"({"parameters": [{"name": "x", "type": "double"}]})",
           R"({"transitions": [{"from": "Idle", "to": "Walk", "when": [["f", "~", 1]]}]})",
-          R"({"transitions": [{"from": "Idle", "to": "Walk", "fade": -1}]})"}) {
+          R"({"transitions": [{"from": "Idle", "to": "Walk", "fade": -1}]})",
+          R"({"transitions": [{"from": "Idle", "to": "Walk", "when": [["i", "==", 1.5]]}]})"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(Rig rig(bad), SceneError);
     }
@@ -308,6 +309,38 @@ TEST(Animator, SwitchedOnAgainTheMachineStartsOverInTheDefaultState) {
     rig.world->step();
     EXPECT_TRUE(rig.animation->is_playing("idle"));
     EXPECT_FALSE(rig.animation->is_playing("walk"));
+}
+
+}  // namespace
+
+namespace {
+
+// A copy of a template read from a file names that file; the copy still runs its good parts.
+TEST(Animator, ACopyOfATemplateNamesTheTemplatesFile) {
+    auto world = testing_support::quiet_world();
+    world->step();
+    Entity* original = world->template_named("animator_bad_rig");
+    ASSERT_NE(original, nullptr);
+    EXPECT_EQ(world->log().count(LogLevel::error), 0u);  // a template itself never wakes
+    Entity* copy = world->copy_object(*original);
+    const LogEntry* error = nullptr;
+    for (const LogEntry& e : world->log().entries())
+        error = e.level == LogLevel::error ? &e : error;
+    ASSERT_NE(error, nullptr);
+    EXPECT_NE(error->text.find("animator_bad_rig.json: object \"Bad Rig\": Animator: the "
+                               "transition from \"Idle\" to \"Run\" leads to \"Run\""),
+              std::string::npos)
+        << error->text;
+    EXPECT_EQ(world->log().count(LogLevel::error), 1u);
+    auto* animator = copy->find_component<Animator>();
+    animator->set_float("speed", 1);
+    world->step();
+    EXPECT_EQ(animator->current_state_name(), "Walk");
+    // A copy made outside any load names no file.
+    world->log().clear();
+    world->copy_object(*copy);
+    ASSERT_EQ(world->log().count(LogLevel::error), 1u);
+    EXPECT_EQ(world->log().entries().back().text.rfind("object \"Bad Rig\": Animator:", 0), 0u);
 }
 
 }  // namespace
