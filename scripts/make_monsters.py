@@ -212,13 +212,15 @@ class Kind:
         comps = self.colliders()
         if self.roaming:
             roam = r["roam"]
+            # The state machine comes before the monster, which looks its parameters up as it
+            # is switched on.
+            comps += [self.clip_player(), self.animator()]
             comps.append({"class": "creeper", "fields": {
                 "wanderRadius": roam["wanderRadius"], "wanderTimer": roam["wanderTimer"],
                 "hitpoints": r["health"], "spawnobject": {"template": f"{self.t}_corpse"},
                 "walkspeed": r["walk"], "runspeed": r["run"], "viewangle": roam["viewangle"],
                 "viewdistance": roam["viewdistance"], "attackdistance": roam["attackdistance"],
-                "hurtSounds": ["monster_hurt_1", "monster_hurt_2", "monster_hurt_3"]}})
-            comps += [self.clip_player(), self.animator()]
+                "hurtSounds": ["hurt1", "hurt2", "hurt3"]}})
             return comps
         comps.append(self.agent())
         comps.append({"class": "ExampleGotHitComponent", "fields": {"projectileDamage": 10}})

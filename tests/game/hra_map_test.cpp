@@ -14,9 +14,12 @@
 #include <vector>
 
 #include "enemies/attack_state.h"
+#include "enemies/counts_as_kill.h"
+#include "enemies/creeper.h"
 #include "enemies/distance_activation.h"
 #include "enemies/example_attack_component.h"
 #include "enemies/example_got_hit_component.h"
+#include "enemies/obtiznost.h"
 #include "enemies/patrol_setup.h"
 #include "enemies/ranged_attack_component.h"
 #include "menus/pref_keys.h"
@@ -24,6 +27,7 @@
 #include "platform/ai/projectile.h"
 #include "platform/ai/stock_states.h"
 #include "platform/anim/animation.h"
+#include "platform/anim/animator.h"
 #include "platform/core/json_text.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/nav/nav_mesh.h"
@@ -216,6 +220,11 @@ void expect_monster_shape(Entity& holder, const Json& row) {
     EXPECT_EQ(holder.name(), row["object"].get<std::string>());
     Entity* m = holder.find_child("Body");
     ASSERT_NE(m, nullptr);
+    // The holder switches the body (far) and the model (near) by their distance to the player.
+    auto* switcher = holder.find_component<enemies::zapniObjekty>();
+    ASSERT_NE(switcher, nullptr);
+    EXPECT_EQ(switcher->VzdalenyObjekt.get(), m);
+    EXPECT_EQ(switcher->BlizkyObjekt.get(), m->find_child("Model"));
     EXPECT_EQ(m->tag(), "Monster");
     auto* hit_box = m->find_component<BoxCollider>();
     ASSERT_NE(hit_box, nullptr);
@@ -232,8 +241,12 @@ void expect_monster_shape(Entity& holder, const Json& row) {
     const std::string style = row["style"].get<std::string>();
     const std::string prefix = row["template"].get<std::string>() + "_";
     const std::vector<float> points = row["points"].get<std::vector<float>>();
-    auto* anim = model->find_component<Animation>();
+    // A roaming kind's state machine plays its clips from the body, above the model.
+    const bool roaming = style == "roaming";
+    Entity* player_object = roaming ? m : model;
+    auto* anim = player_object->find_component<Animation>();
     ASSERT_NE(anim, nullptr);
+    EXPECT_EQ(model->find_component<Animation>() == nullptr, roaming);
     ASSERT_EQ(anim->clips.size(), 5u);
     const char* roles[] = {"idle", "walk", "attack", "death", "gethit"};
     for (size_t i = 0; i < 5; ++i) {
@@ -244,16 +257,31 @@ void expect_monster_shape(Entity& holder, const Json& row) {
         EXPECT_GT(clip->length, 0.0f);
         EXPECT_FALSE(clip->curves.empty()) << clip->name;
         EXPECT_EQ(clip->loop, i < 3) << clip->name;
-        expect_curves_find_their_objects(*model, *clip);
+        expect_curves_find_their_objects(*player_object, *clip);
     }
     // The attack clip marks where its blows land, at the attack state's points.
     const AnimationClip* attack = anim->clips[2];
     ASSERT_EQ(attack->events.size(), points.size());
-    EXPECT_EQ(attack->events.front().handler, "AttackPoint");
+    EXPECT_EQ(attack->events.front().handler, roaming ? "Attack" : "AttackPoint");
     for (size_t i = 0; i < points.size(); ++i) {
         EXPECT_GT(attack->events[i].normalized_time, 0.0f);
         EXPECT_LT(attack->events[i].normalized_time, 1.0f);
         EXPECT_FLOAT_EQ(attack->events[i].normalized_time, points[i]);
+    }
+    if (roaming) {
+        // No agent: the roaming monster, its state machine, and a corpse that counts the kill.
+        EXPECT_EQ(m->find_component<ai::AIAgent>(), nullptr);
+        EXPECT_EQ(m->find_component<enemies::ExampleGotHitComponent>(), nullptr);
+        auto* roamer = m->find_component<enemies::creeper>();
+        ASSERT_NE(roamer, nullptr);
+        EXPECT_FLOAT_EQ(roamer->hitpoints, row["health"].get<float>());
+        EXPECT_GE(roamer->hurtSounds.size(), 2u);
+        auto* machine = m->find_component<Animator>();
+        ASSERT_NE(machine, nullptr);
+        ASSERT_NE(roamer->spawnobject.get(), nullptr);
+        EXPECT_NE(roamer->spawnobject->find_component<enemies::CountsAsKill>(), nullptr);
+        EXPECT_FALSE(roamer->spawnobject->find_all_in_children<MeshRenderer>(true).empty());
+        return;
     }
     auto* fsm = m->find_component<ai::AIAgent>();
     ASSERT_NE(fsm, nullptr);
@@ -285,6 +313,9 @@ void expect_monster_shape(Entity& holder, const Json& row) {
     }
     EXPECT_NE(m->find_component<enemies::ExampleGotHitComponent>(), nullptr);
     EXPECT_NE(m->find_component<enemies::SetPatrolPoints>(), nullptr);
+    auto* difficulty = m->find_component<enemies::Obtiznost>();
+    ASSERT_NE(difficulty, nullptr);
+    EXPECT_EQ(difficulty->sco, "monster_difficulty");
 }
 
 TEST(HraMap, TheSixtyMonsterKindsCarryTheirBodiesAndAnimationAndTellApart) {

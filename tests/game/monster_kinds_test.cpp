@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "enemies/counts_as_kill.h"
+#include "enemies/creeper.h"
 #include "enemies/example_got_hit_component.h"
 #include "menus/pref_keys.h"
 #include "platform/ai/ai_agent.h"
 #include "platform/core/world.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/physics/physics.h"
+#include "platform/ui/labels.h"
 #include "player/camera_rotate.h"
 #include "player/player_controller.h"
 #include "support/test_world.h"
@@ -67,6 +70,12 @@ Vec3 firing_place(World& world, Vec3 at) {
     return at + Vec3{d, 0, -d};
 }
 
+// What drives a kind: its AI agent, or the roaming monster.
+Component* brain(Entity& body) {
+    if (auto* fsm = body.find_component<ai::AIAgent>()) return fsm;
+    return body.find_component<enemies::creeper>();
+}
+
 // Turns the player (yaw) and its view camera (pitch) to look at `point`.
 void aim_at(Entity& player, Vec3 point) {
     Entity* camera = player.find_child("Camera");
@@ -88,14 +97,16 @@ TEST(MonsterKinds, EachOfTheSixtyStandsOnTheMeshAndFallsToThePistol) {
     for (Entity* m : world->all_tagged("Monster")) world->destroy(m->copy_root());
     std::vector<Vec3> places = open_places(*world, player->position(), 7, 60);
     ASSERT_EQ(places.size(), 60u);
-    std::vector<Entity*> bodies;
+    std::vector<Ref<Entity>> bodies;
+    std::vector<std::string> names;
     for (size_t i = 0; i < 60; ++i) {
         Entity* copy = world->copy_object(*pc->dinoNaInst[i], places[i], Quat::identity());
-        bodies.push_back(copy->find_child("Body"));
-        ASSERT_NE(bodies.back(), nullptr) << i;
+        bodies.emplace_back(copy->find_child("Body"));
+        names.push_back(copy->name());
+        ASSERT_TRUE(bodies.back()) << i;
     }
     // Each kind waits, still, for its turn: the others do not crowd in on the player.
-    for (Entity* body : bodies) body->find_component<ai::AIAgent>()->set_enabled(false);
+    for (const Ref<Entity>& body : bodies) brain(*body)->set_enabled(false);
     auto* pistol = player->find_child("Camera/Weapon Root/arms@pistol")
                        ->find_component<weapons::genericShooter>();
     ASSERT_NE(pistol, nullptr);
@@ -104,8 +115,9 @@ TEST(MonsterKinds, EachOfTheSixtyStandsOnTheMeshAndFallsToThePistol) {
     // A goal the sixty kills do not reach, so the mission's win does not freeze the yard.
     pc->pole[0] = 100;
     for (size_t i = 0; i < 60; ++i) {
-        Entity* body = bodies[i];
-        SCOPED_TRACE(body->parent()->name());
+        Entity* body = bodies[i].get();
+        SCOPED_TRACE(names[i]);
+        ASSERT_NE(body, nullptr);
         player->set_position(firing_place(*world, body->position()));
         pc->hitpoints = pc->maxhitpoints;
         pc->ARpoints = 1000;
@@ -115,25 +127,34 @@ TEST(MonsterKinds, EachOfTheSixtyStandsOnTheMeshAndFallsToThePistol) {
         EXPECT_TRUE(body->find_component<NavAgent>()->is_on_nav_mesh());
         EXPECT_NEAR(body->position().y, places[i].y, 0.3f);
         // One pistol shot takes the last of its health: the shot must find the hit box.
+        brain(*body)->set_enabled(true);
         auto* fsm = body->find_component<ai::AIAgent>();
-        fsm->set_enabled(true);
-        fsm->health = 1;
+        auto* roamer = body->find_component<enemies::creeper>();
+        if (fsm) fsm->health = 1;
+        if (roamer) roamer->hitpoints = 1;
         Vec3 centre = body->find_component<BoxCollider>()->center;
         world->touch().hold("Shoot");
         // The player fires until the death is counted: a shot at the fallen body reports it at
-        // once, before the check a second after the first hit would. Every twelfth shot waits
-        // for the reload.
-        auto* got_hit = body->find_component<enemies::ExampleGotHitComponent>();
-        for (int f = 0; f < 60 && !got_hit->dead; ++f) {
-            aim_at(*player, body->transform_point(centre));
+        // once, before the check a second after the first hit would; a roaming monster leaves
+        // its corpse, which counts it. Every twelfth shot waits for the reload.
+        const int left = pc->pole[0];
+        for (int f = 0; f < 60 && pc->pole[0] == left; ++f) {
+            if (bodies[i]) aim_at(*player, body->transform_point(centre));
             world->step_frames(1, long_frame);
         }
         world->touch().release("Shoot");
-        EXPECT_LE(fsm->health, 0.0f);
-        EXPECT_EQ(fsm->current_state_name(), "Dead");
-        EXPECT_TRUE(got_hit->dead);
         EXPECT_EQ(pc->pole[0], 99 - static_cast<int>(i));
+        if (roamer) {
+            EXPECT_FALSE(bodies[i]);
+            EXPECT_NE(world->find(names[i] + " corpse"), nullptr);
+        } else {
+            EXPECT_LE(fsm->health, 0.0f);
+            EXPECT_EQ(fsm->current_state_name(), "Dead");
+            EXPECT_TRUE(body->find_component<enemies::ExampleGotHitComponent>()->dead);
+        }
     }
+    // Nothing counts twice.
+    world->step_frames(30, long_frame);
     EXPECT_EQ(pc->pole[0], 40);
     EXPECT_EQ(world->log().count(LogLevel::error), 0u);
 }
@@ -161,6 +182,47 @@ TEST(MonsterKinds, ACorpseCountsItsKillOnce) {
     EXPECT_EQ(pc->pole[0], 0);
     world->step_frames(110, frame_time);
     EXPECT_FLOAT_EQ(world->time_scale(), 0.0f);
+}
+
+// A mission of roaming monsters is won: each one shot dead leaves a corpse that counts it.
+TEST(MonsterKinds, AMissionOfRoamingMonstersCanBeWon) {
+    auto world = testing_support::quiet_world();
+    world->prefs().set_int(game::pref::mission, 19);
+    world->load_scene_now("Hra");
+    world->step_frames(2, frame_time);
+    Entity* player = world->first_tagged("Player");
+    auto* pc = player->find_component<playercontroller>();
+    Text* counter = world->find_path("HUD/Kill")->find_component<Text>();
+    EXPECT_EQ(counter->text, "Kill: 7 giant rats");
+    std::vector<Ref<Entity>> rats;
+    for (Entity* m : world->all_tagged("Monster")) {
+        EXPECT_EQ(m->parent()->name(), "Giant rat");
+        ASSERT_NE(m->find_component<enemies::creeper>(), nullptr);
+        rats.emplace_back(m);
+    }
+    ASSERT_EQ(rats.size(), 7u);
+    int killed = 0;
+    for (Ref<Entity>& rat : rats) {
+        SCOPED_TRACE(killed);
+        // Near enough for it to be switched on.
+        player->set_position(rat->position() + Vec3{0, 0, -8});
+        pc->hitpoints = pc->maxhitpoints;
+        for (int f = 0; f < 40 && !rat->active_in_tree(); ++f) world->step_frames(1, frame_time);
+        ASSERT_TRUE(rat->active_in_tree());
+        rat->send_up("Damage", 1000.0f);
+        world->step_frames(2, frame_time);
+        EXPECT_FALSE(rat);
+        ++killed;
+        if (killed < 7)
+            EXPECT_EQ(counter->text, "Kill: " + std::to_string(7 - killed) + " giant rats");
+    }
+    EXPECT_EQ(counter->text, "Kill: 0 giant rats");
+    EXPECT_EQ(world->find_all<enemies::CountsAsKill>().size(), 7u);
+    // The win two seconds after the last kill.
+    world->step_frames(110, frame_time);
+    EXPECT_FLOAT_EQ(world->time_scale(), 0.0f);
+    EXPECT_TRUE(world->find_path("HUD/Win panel")->active_in_tree());
+    EXPECT_EQ(counter->text, "Kill: 0 giant rats");
 }
 
 TEST(MonsterKinds, ACorpseWithoutAPlayerSaysItsKillIsLost) {
