@@ -31,6 +31,15 @@ constexpr float frame_time = 0.02f;
 constexpr float long_frame = 0.04f;
 constexpr float kPi = 3.14159265f;
 
+// "Hra" on the given mission, two frames in.
+std::unique_ptr<World> load_hra(int mission) {
+    auto world = testing_support::quiet_world();
+    world->prefs().set_int(game::pref::mission, mission);
+    world->load_scene_now("Hra");
+    world->step_frames(2, frame_time);
+    return world;
+}
+
 // Places on the ground of the yard, on the mesh and at least `spacing` apart, row by row and
 // each row back the way the last came, so that the next place is always near the last: a dead
 // monster left far behind within the second before its death is reported would go unreported.
@@ -86,10 +95,7 @@ void aim_at(Entity& player, Vec3 point) {
 }
 
 TEST(MonsterKinds, EachOfTheSixtyStandsOnTheMeshAndFallsToThePistol) {
-    auto world = testing_support::quiet_world();
-    world->prefs().set_int(game::pref::mission, 0);
-    world->load_scene_now("Hra");
-    world->step_frames(2, frame_time);
+    auto world = load_hra(0);
     Entity* player = world->first_tagged("Player");
     auto* pc = player->find_component<playercontroller>();
     ASSERT_EQ(pc->dinoNaInst.size(), 60u);
@@ -161,10 +167,7 @@ TEST(MonsterKinds, EachOfTheSixtyStandsOnTheMeshAndFallsToThePistol) {
 
 // A corpse counts one kill when it starts, however often it is switched off and on again.
 TEST(MonsterKinds, ACorpseCountsItsKillOnce) {
-    auto world = testing_support::quiet_world();
-    world->prefs().set_int(game::pref::mission, 0);
-    world->load_scene_now("Hra");
-    world->step_frames(2, frame_time);
+    auto world = load_hra(0);
     auto* pc = world->first_tagged("Player")->find_component<playercontroller>();
     Entity* corpse = world->create_object("Corpse");
     corpse->add_component<enemies::CountsAsKill>();
@@ -186,10 +189,7 @@ TEST(MonsterKinds, ACorpseCountsItsKillOnce) {
 
 // A mission of roaming monsters is won: each one shot dead leaves a corpse that counts it.
 TEST(MonsterKinds, AMissionOfRoamingMonstersCanBeWon) {
-    auto world = testing_support::quiet_world();
-    world->prefs().set_int(game::pref::mission, 19);
-    world->load_scene_now("Hra");
-    world->step_frames(2, frame_time);
+    auto world = load_hra(19);
     Entity* player = world->first_tagged("Player");
     auto* pc = player->find_component<playercontroller>();
     Text* counter = world->find_path("HUD/Kill")->find_component<Text>();
