@@ -142,11 +142,10 @@ void zapniObjekty::vypni() {
     zaply = false;
 }
 
-// The model shows the state's clip at once, not the player's default until the next check.
 void zapniObjekty::zapni() {
     switch_object(BlizkyObjekt.get(), true);
     zaply = true;
-    follow_state();
+    show_state();
 }
 
 void zapniObjekty::VypniVzdaleny() {
@@ -158,7 +157,17 @@ void zapniObjekty::zapniVzdaleny() {
     switch_object(VzdalenyObjekt.get(), true);
     zaply2 = true;
     // The model under the far part may have been switched on while the far part was off.
-    if (zaply) follow_state();
+    if (zaply) show_state();
+}
+
+// A model coming into view shows the state's clip at once, not the player's default until the
+// next check; a dead monster's model lies down again rather than stand about in its idle clip.
+void zapniObjekty::show_state() {
+    follow_state();
+    engine::ai::AIAgent* agent = fsm.get();
+    engine::ai::AIState* state = agent ? agent->current_state() : nullptr;
+    if (state && state->name == state_name::dead && !state->animations.empty())
+        agent->play_animation(state->animations.front());
 }
 
 // ---- zapniObjekt -----------------------------------------------------------------------------

@@ -47,6 +47,7 @@ private:
     void VypniVzdaleny();
     void zapniVzdaleny();
     void follow_state();
+    void show_state();
 };
 
 // A single object switched on within the near distance of the player.

@@ -244,6 +244,8 @@ TEST(DistanceActivation, AMonsterKilledFromAfarGoesOnlyAfterThePlayerCameAndLeft
     f.move_and_check(45);
     EXPECT_TRUE(f.holder_exists());
     EXPECT_TRUE(f.near_on());
+    // Shown again, the body lies down rather than stand in the model's default clip.
+    EXPECT_EQ(f.anim->current(), "death");
     f.move_and_check(60);
     f.world->step();
     EXPECT_FALSE(f.holder_exists());
