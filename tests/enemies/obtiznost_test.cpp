@@ -13,6 +13,7 @@
 #include "menus/pref_keys.h"
 #include "platform/ai/stock_states.h"
 #include "platform/ai/stock_triggers.h"
+#include "platform/anim/animation.h"
 #include "platform/core/json_text.h"
 #include "player/player_controller.h"
 #include "support/test_world.h"
@@ -172,6 +173,10 @@ TEST(Obtiznost, EachMissionsRowScalesTheMonsterBeforeItsFirstFrame) {
         auto& patrol_far = dynamic_cast<engine::ai::OutsideDistanceTrigger&>(
             *agent->find_state("Patrol")->triggers.back());
         EXPECT_FLOAT_EQ(patrol_far.distance, 1000);
+        // The walk plays at the scaled speed once the monster moves.
+        agent->change_state("Patrol");
+        EXPECT_FLOAT_EQ(agent->animation()->state("difficulty_walk")->speed, c.want.walk_speed);
+        EXPECT_TRUE(agent->animation()->is_playing("difficulty_walk"));
         w.world->step_frames(30);
         expect_scaled(*agent, c.want);
     }
@@ -203,20 +208,20 @@ TEST(Obtiznost, OnLevelTenAFifteenUnitDetectionFiresAtTwentyOne) {
 }
 
 TEST(Obtiznost, ATenthOfASecondInEachMonsterStandsOrPatrolsAtRandom) {
-    DifficultyWorld w(table_text({1, 1, 2}), 3, 16, 500);
-    for (int i = 0; i < 16; ++i) w.agent(i)->initialState = "Attack";
+    DifficultyWorld w(table_text({1, 1, 2}), 3, 40, 40);
+    for (int i = 0; i < 40; ++i) w.agent(i)->initialState = "Attack";
     w.world->step_frames(5);  // 4/60 s of game time: not yet
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(w.agent(i)->current_state_name(), "Attack") << i;
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(w.agent(i)->current_state_name(), "Attack") << i;
     w.world->step_frames(3);
     int idle = 0, patrol = 0;
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < 40; ++i) {
         const std::string& state = w.agent(i)->current_state_name();
         idle += state == "Idle";
         patrol += state == "Patrol";
     }
-    EXPECT_EQ(idle + patrol, 16);
-    EXPECT_GT(idle, 2);
-    EXPECT_GT(patrol, 2);
+    EXPECT_EQ(idle + patrol, 40);
+    EXPECT_GT(idle, 5);
+    EXPECT_GT(patrol, 5);
 }
 
 TEST(Obtiznost, AFreshInstallPlaysTheFirstRow) {
@@ -247,6 +252,26 @@ TEST(Obtiznost, AMonsterMadeLaterIsScaledOnceAndACopyOfAScaledOneIsNotScaledAgai
     // The later monster draws its own first state a tenth of a second after it was made.
     EXPECT_TRUE(later->find_component<AIAgent>()->current_state_name() == "Idle" ||
                 later->find_component<AIAgent>()->current_state_name() == "Patrol");
+}
+
+TEST(Obtiznost, AMonsterMadeWhileTimeIsFrozenIsScaledAtOnceAndChoosesItsStateWhenTimeRuns) {
+    DifficultyWorld w(table_text({1.5f, 1, 2}), 5);
+    w.world->step();
+    w.world->set_time_scale(0);
+    engine::Entity* spawns = w.world->create_object("Spawn places");
+    spawns->set_position({20, 0, 0});
+    engine::Entity* later = w.world->copy_object(*w.world->template_named("difficulty_monster"),
+                                                 engine::Vec3{20, 0, 5}, engine::Quat{}, spawns);
+    AIAgent* agent = later->find_component<AIAgent>();
+    agent->initialState = "Attack";
+    w.world->step_frames(30);
+    expect_scaled(*agent, {150, 150, 10, 3, 18, 18, 1});
+    EXPECT_EQ(agent->current_state_name(), "Attack");
+    w.world->set_time_scale(1);
+    w.world->step_frames(8);
+    EXPECT_TRUE(agent->current_state_name() == "Idle" || agent->current_state_name() == "Patrol")
+        << agent->current_state_name();
+    expect_scaled(*agent, {150, 150, 10, 3, 18, 18, 1});
 }
 
 TEST(Obtiznost, BadRowsAreNamedAndTheMissionPlaysTheLastGoodValues) {
@@ -397,6 +422,32 @@ TEST(DifficultyTables, TheReaderRefusesAFileItCannotUse) {
         } catch (const enemies::DifficultyTableError& e) {
             EXPECT_NE(std::string(e.what()).find(want), std::string::npos) << e.what();
         }
+    }
+}
+
+TEST(DifficultyTables, AFolderOrAnOversizedFileInTheTablesPlaceIsNamedAndGivesNoTables) {
+    const struct {
+        bool folder;
+        const char* error;
+    } cases[] = {
+        {true, "difficulty.json: cannot be read; there are no difficulty tables"},
+        {false, "difficulty.json: larger than 1048576 bytes; there are no difficulty tables"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        app::TempFolder folder("sixtyhunts-difficulty-");
+        std::filesystem::path file = folder.path() / enemies::difficulty_file;
+        if (c.folder) {
+            std::filesystem::create_directory(file);
+        } else {
+            std::ofstream(file) << table_text({1, 1, 2}) << std::string(1 << 20, ' ');
+        }
+        engine::WorldOptions options;
+        options.echo_log = false;
+        options.overlay_dirs.push_back(folder.path());
+        auto world = app::make_world(options);
+        EXPECT_TRUE(world->log().contains(c.error));
+        EXPECT_TRUE(enemies::difficulty_tables(*world)->tables.empty());
     }
 }
 
