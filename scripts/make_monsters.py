@@ -212,13 +212,15 @@ class Kind:
         comps = self.colliders()
         if self.roaming:
             roam = r["roam"]
+            # The state machine comes before the monster, which looks its parameters up as it
+            # is switched on.
+            comps += [self.clip_player(), self.animator()]
             comps.append({"class": "creeper", "fields": {
                 "wanderRadius": roam["wanderRadius"], "wanderTimer": roam["wanderTimer"],
                 "hitpoints": r["health"], "spawnobject": {"template": f"{self.t}_corpse"},
                 "walkspeed": r["walk"], "runspeed": r["run"], "viewangle": roam["viewangle"],
                 "viewdistance": roam["viewdistance"], "attackdistance": roam["attackdistance"],
-                "hurtSounds": ["monster_hurt_1", "monster_hurt_2", "monster_hurt_3"]}})
-            comps.append(self.animator())
+                "hurtSounds": ["hurt1", "hurt2", "hurt3"]}})
             return comps
         comps.append(self.agent())
         comps.append({"class": "ExampleGotHitComponent", "fields": {"projectileDamage": 10}})
@@ -232,30 +234,32 @@ class Kind:
             comps.append({"class": "Obtiznost", "fields": {"sco": "monster_difficulty"}})
         return comps
 
+    def clip_player(self):
+        return {"class": "Animation", "fields": {
+            "clips": [self.clip_name(role) for role in ROLES], "clip": self.clip_name("idle"),
+            "play_automatically": True}}
+
     def animator(self):
+        # The roaming monster writes "speed", "gethit" and "attack"; its attack clip's events
+        # call its Attack.
         return {"class": "Animator", "fields": {
-            "clips": [self.clip_name(role) for role in ROLES],
             "parameters": [{"name": "speed", "type": "float"}, {"name": "gethit", "type": "bool"},
                            {"name": "attack", "type": "bool"}],
-            "states": [{"name": "idle", "clip": self.clip_name("idle")},
-                       {"name": "walk", "clip": self.clip_name("walk")},
-                       {"name": "attack", "clip": self.clip_name("attack")},
-                       {"name": "gethit", "clip": self.clip_name("gethit")}],
-            "default_state": "idle",
+            "states": [{"name": "Idle", "clip": "idle"}, {"name": "Walk", "clip": "walk"},
+                       {"name": "Attack", "clip": "attack"}, {"name": "Hit", "clip": "gethit"}],
+            "default_state": "Idle",
             "transitions": [
-                {"from": "any", "to": "gethit", "when": [{"parameter": "gethit", "is": True}]},
-                {"from": "any", "to": "attack", "when": [{"parameter": "attack", "is": True}]},
-                {"from": "attack", "to": "walk", "when": [{"parameter": "attack", "is": False}]},
-                {"from": "idle", "to": "walk", "when": [{"parameter": "speed", "greater": 0.1}]},
-                {"from": "walk", "to": "idle", "when": [{"parameter": "speed", "less": 0.1}]},
-                {"from": "gethit", "to": "walk", "exit_time": 1}]}}
+                {"from": "any state", "to": "Hit", "when": [["gethit", True]], "fade": 0.05},
+                {"from": "Hit", "to": "Walk", "exit_time": 1, "fade": 0.1},
+                {"from": "any state", "to": "Attack", "when": [["attack", True]], "fade": 0.1},
+                {"from": "Attack", "to": "Walk", "when": [["attack", False]], "fade": 0.2},
+                {"from": "Idle", "to": "Walk", "when": [["speed", ">", 0.1]], "fade": 0.2},
+                {"from": "Walk", "to": "Idle", "when": [["speed", "<", 0.1]], "fade": 0.2}]}}
 
     def model(self):
         m = {"name": "Model"}
         if not self.roaming:
-            m["components"] = [{"class": "Animation", "fields": {
-                "clips": [self.clip_name(role) for role in ROLES], "clip": self.clip_name("idle"),
-                "play_automatically": True}}]
+            m["components"] = [self.clip_player()]
         m["children"] = self.parts
         return m
 

@@ -98,6 +98,9 @@ TEST(RangedKinds, AShotStopsAtAMonsterInTheWayWithoutHurtingIt) {
         m->find_component<ai::AIAgent>()->set_enabled(false);
         m->find_component<NavAgent>()->set_enabled(false);
     }
+    // Both are switched on by their distance to the player from a second in.
+    hra.world->step_frames(75, frame_time);
+    ASSERT_TRUE(other->active_in_tree());
     other->set_position(at + Vec3{0, 0, 5});
     hra.world->step_frames(1, frame_time);
     const float health = other_fsm->health;

@@ -14,8 +14,12 @@
 #include <vector>
 
 #include "enemies/attack_state.h"
+#include "enemies/counts_as_kill.h"
+#include "enemies/creeper.h"
+#include "enemies/distance_activation.h"
 #include "enemies/example_attack_component.h"
 #include "enemies/example_got_hit_component.h"
+#include "enemies/obtiznost.h"
 #include "enemies/patrol_setup.h"
 #include "enemies/ranged_attack_component.h"
 #include "menus/pref_keys.h"
@@ -23,6 +27,7 @@
 #include "platform/ai/projectile.h"
 #include "platform/ai/stock_states.h"
 #include "platform/anim/animation.h"
+#include "platform/anim/animator.h"
 #include "platform/core/json_text.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/nav/nav_mesh.h"
@@ -215,6 +220,11 @@ void expect_monster_shape(Entity& holder, const Json& row) {
     EXPECT_EQ(holder.name(), row["object"].get<std::string>());
     Entity* m = holder.find_child("Body");
     ASSERT_NE(m, nullptr);
+    // The holder switches the body (far) and the model (near) by their distance to the player.
+    auto* switcher = holder.find_component<enemies::zapniObjekty>();
+    ASSERT_NE(switcher, nullptr);
+    EXPECT_EQ(switcher->VzdalenyObjekt.get(), m);
+    EXPECT_EQ(switcher->BlizkyObjekt.get(), m->find_child("Model"));
     EXPECT_EQ(m->tag(), "Monster");
     auto* hit_box = m->find_component<BoxCollider>();
     ASSERT_NE(hit_box, nullptr);
@@ -231,8 +241,12 @@ void expect_monster_shape(Entity& holder, const Json& row) {
     const std::string style = row["style"].get<std::string>();
     const std::string prefix = row["template"].get<std::string>() + "_";
     const std::vector<float> points = row["points"].get<std::vector<float>>();
-    auto* anim = model->find_component<Animation>();
+    // A roaming kind's state machine plays its clips from the body, above the model.
+    const bool roaming = style == "roaming";
+    Entity* player_object = roaming ? m : model;
+    auto* anim = player_object->find_component<Animation>();
     ASSERT_NE(anim, nullptr);
+    EXPECT_EQ(model->find_component<Animation>() == nullptr, roaming);
     ASSERT_EQ(anim->clips.size(), 5u);
     const char* roles[] = {"idle", "walk", "attack", "death", "gethit"};
     for (size_t i = 0; i < 5; ++i) {
@@ -243,16 +257,31 @@ void expect_monster_shape(Entity& holder, const Json& row) {
         EXPECT_GT(clip->length, 0.0f);
         EXPECT_FALSE(clip->curves.empty()) << clip->name;
         EXPECT_EQ(clip->loop, i < 3) << clip->name;
-        expect_curves_find_their_objects(*model, *clip);
+        expect_curves_find_their_objects(*player_object, *clip);
     }
     // The attack clip marks where its blows land, at the attack state's points.
     const AnimationClip* attack = anim->clips[2];
     ASSERT_EQ(attack->events.size(), points.size());
-    EXPECT_EQ(attack->events.front().handler, "AttackPoint");
+    EXPECT_EQ(attack->events.front().handler, roaming ? "Attack" : "AttackPoint");
     for (size_t i = 0; i < points.size(); ++i) {
         EXPECT_GT(attack->events[i].normalized_time, 0.0f);
         EXPECT_LT(attack->events[i].normalized_time, 1.0f);
         EXPECT_FLOAT_EQ(attack->events[i].normalized_time, points[i]);
+    }
+    if (roaming) {
+        // No agent: the roaming monster, its state machine, and a corpse that counts the kill.
+        EXPECT_EQ(m->find_component<ai::AIAgent>(), nullptr);
+        EXPECT_EQ(m->find_component<enemies::ExampleGotHitComponent>(), nullptr);
+        auto* roamer = m->find_component<enemies::creeper>();
+        ASSERT_NE(roamer, nullptr);
+        EXPECT_FLOAT_EQ(roamer->hitpoints, row["health"].get<float>());
+        EXPECT_GE(roamer->hurtSounds.size(), 2u);
+        auto* machine = m->find_component<Animator>();
+        ASSERT_NE(machine, nullptr);
+        ASSERT_NE(roamer->spawnobject.get(), nullptr);
+        EXPECT_NE(roamer->spawnobject->find_component<enemies::CountsAsKill>(), nullptr);
+        EXPECT_FALSE(roamer->spawnobject->find_all_in_children<MeshRenderer>(true).empty());
+        return;
     }
     auto* fsm = m->find_component<ai::AIAgent>();
     ASSERT_NE(fsm, nullptr);
@@ -284,6 +313,9 @@ void expect_monster_shape(Entity& holder, const Json& row) {
     }
     EXPECT_NE(m->find_component<enemies::ExampleGotHitComponent>(), nullptr);
     EXPECT_NE(m->find_component<enemies::SetPatrolPoints>(), nullptr);
+    auto* difficulty = m->find_component<enemies::Obtiznost>();
+    ASSERT_NE(difficulty, nullptr);
+    EXPECT_EQ(difficulty->sco, "monster_difficulty");
 }
 
 TEST(HraMap, TheSixtyMonsterKindsCarryTheirBodiesAndAnimationAndTellApart) {
@@ -320,15 +352,27 @@ TEST(HraMap, TheSixtyMonsterKindsCarryTheirBodiesAndAnimationAndTellApart) {
     EXPECT_EQ(world->log().count(LogLevel::error), 0u);
 }
 
+// The player this far from a monster: near enough for its model to be shown, out of its sight.
+void stand_off(World& world, Entity& monster, float away) {
+    world.first_tagged("Player")->set_position(monster.position() + Vec3{0, 0, -away});
+    // The distance check runs every half second from one second in.
+    world.step_frames(75, frame_time);
+    ASSERT_TRUE(monster.find_child("Model")->active_in_tree());
+}
+
 TEST(HraMap, ADyingMonsterPlaysItsDeathAndLiesOnTheGround) {
     auto world = load_hra(0);
     world->step_frames(2, frame_time);
     Entity* ogre = world->all_tagged("Monster").front();
+    stand_off(*world, *ogre, 25);
     auto* anim = ogre->find_child("Model")->find_component<Animation>();
     ASSERT_NE(anim, nullptr);
-    EXPECT_TRUE(anim->is_playing("idle"));
-    anim->play("death");
+    EXPECT_TRUE(anim->is_playing("idle") || anim->is_playing("walk"));
+    auto* fsm = ogre->find_component<ai::AIAgent>();
+    ogre->send_up("Damage", fsm->health + 1);
     world->step_frames(90, frame_time);
+    EXPECT_EQ(fsm->current_state_name(), "Dead");
+    EXPECT_EQ(anim->current(), "death");
     EXPECT_FALSE(anim->is_playing());
     Entity* model = ogre->find_child("Model");
     EXPECT_NEAR(model->local_euler_angles().x, 270.0f, 1.0f);
@@ -380,9 +424,21 @@ TEST(HraMap, EachMonsterPatrolsTheRouteNearestItsSpawnPlace) {
     for (size_t i = 0; i < monsters.size(); ++i) {
         auto* fsm = monsters[i]->find_component<ai::AIAgent>();
         EXPECT_EQ(fsm->current_state_name(), "Patrol") << i;
+        // One beyond the far distance stands frozen where it is.
+        auto* holder = monsters[i]->parent()->find_component<enemies::zapniObjekty>();
+        ASSERT_NE(holder, nullptr);
+        if (!monsters[i]->active_in_tree()) {
+            EXPECT_GT(distance(monsters[i]->position(), pc->entity().position()),
+                      static_cast<float>(holder->Daleko))
+                << i;
+            continue;
+        }
         EXPECT_GT(horizontal_distance(monsters[i]->position(), pc->poleMist[i]->position()), 2.0f)
             << i;
-        EXPECT_TRUE(monsters[i]->find_in_children<Animation>()->is_playing("walk")) << i;
+        // Its model walks, shown or not.
+        auto* anim = monsters[i]->find_child("Model")->find_component<Animation>();
+        EXPECT_EQ(anim->current(), "walk") << i;
+        if (anim->entity().active_in_tree()) EXPECT_TRUE(anim->is_playing("walk")) << i;
     }
     EXPECT_EQ(world->log().count(LogLevel::warning), 0u);
     EXPECT_EQ(world->log().count(LogLevel::error), 0u);
@@ -423,9 +479,12 @@ TEST(HraMap, AMonsterShotDeadCountsOnceAndFallsOver) {
     auto world = load_hra(2);
     world->step_frames(2, frame_time);
     Entity* monster = world->all_tagged("Monster").front();
+    stand_off(*world, *monster, 25);
     auto* fsm = monster->find_component<ai::AIAgent>();
     // A burst of hits: each one counts, also while the monster staggers from the last.
-    for (int shot = 0; shot < 4; ++shot) {
+    const int shots = static_cast<int>(std::ceil(fsm->health / 25.0f));
+    EXPECT_GE(shots, 4);
+    for (int shot = 0; shot < shots; ++shot) {
         monster->send_up("Damage", 25.0f);
         world->step_frames(5, frame_time);
     }
@@ -438,7 +497,7 @@ TEST(HraMap, AMonsterShotDeadCountsOnceAndFallsOver) {
     world->step_frames(60, frame_time);
     EXPECT_EQ(counter->text, "Kill: 7 basilisks");
     EXPECT_FALSE(monster->find_component<BoxCollider>()->enabled());
-    auto* anim = monster->find_in_children<Animation>();
+    auto* anim = monster->find_child("Model")->find_component<Animation>();
     EXPECT_EQ(anim->current(), "death");
     EXPECT_NEAR(monster->find_child("Model")->local_euler_angles().z, 90.0f, 1.0f);
 }
