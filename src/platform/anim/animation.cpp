@@ -275,15 +275,30 @@ void Animation::apply_curves() {
     }
 }
 
+namespace {
+
+// Whether a renderer on the object or on an active one below it was in view; walked in place
+// every frame for every shown model, so it stops at the first and allocates nothing.
+bool any_renderer_visible(const Entity& e) {
+    if (!e.active_in_tree()) return false;
+    for (const auto& c : e.components()) {
+        if (auto* r = dynamic_cast<const MeshRenderer*>(c.get()); r && r->is_visible()) return true;
+    }
+    for (const auto& child : e.children()) {
+        if (any_renderer_visible(*child)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void Animation::presentation_update() {
     float dt = world().clock().delta_time;
     if (Animator* driver = driver_.get(); driver && driver->live()) driver->drive(dt);
     if (!advance_playing(dt)) return;
     if (animate_only_while_visible) {
         // Visibility is as of the last drawn frame: the renderer decides it after this step.
-        visible_ = false;
-        for (MeshRenderer* r : entity().find_all_in_children<MeshRenderer>())
-            visible_ = visible_ || r->is_visible();
+        visible_ = any_renderer_visible(entity());
     }
     if (!animate_only_while_visible || visible_) apply_curves();
 }
