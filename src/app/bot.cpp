@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "enemies/creeper.h"
 #include "enemies/example_got_hit_component.h"
 #include "enemies/state_names.h"
 #include "platform/ai/ai_agent.h"
@@ -99,6 +100,15 @@ Entity* Bot::nearest_monster(Vec3 from) const {
         if (d < best_distance) {
             best_distance = d;
             best = &agent->entity();
+        }
+    }
+    // The roaming kinds hunt without an agent; they are fought the same way.
+    for (auto* roamer : world_.find_all<enemies::creeper>()) {
+        if (roamer->hitpoints <= 0) continue;
+        float d = engine::distance(from, roamer->entity().position());
+        if (d < best_distance) {
+            best_distance = d;
+            best = &roamer->entity();
         }
     }
     return best;

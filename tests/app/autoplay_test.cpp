@@ -166,6 +166,19 @@ TEST(AutoplayTest, HitsPickupsAndTheEndingAreReportedAsTheyHappen) {
     }
 }
 
+// The roaming kinds have no agent: the bot still finds and fights them, and their corpses'
+// reports win the mission.
+TEST(AutoplayTest, TheBotHuntsTheRoamingKindsToo) {
+    app::AutoplayOptions o = arena_mission();
+    o.scene = "Hra";
+    o.mission = 19;  // giant rats
+    Played r = play(o);
+    EXPECT_EQ(r.status, 0) << r.errors;
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_EQ(field(r.lines.back(), "result"), "win");
+    EXPECT_EQ(field(r.lines.back(), "kills"), "7");
+}
+
 TEST(AutoplayTest, TheSameSeedPlaysTheSameGame) {
     Played a = play(arena_mission());
     Played b = play(arena_mission());
