@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/ui/labels.h"
+#include "platform/ui/layout.h"
 #include "support/test_world.h"
 
 namespace {
@@ -133,6 +134,32 @@ TEST(LoadingTest, TheShippedLoadingSceneFillsItsBarAndNamesTheGame) {
     world->step_frames(3);
     EXPECT_TRUE(op->done);
     EXPECT_EQ(world->active_scene(), "menu_widgets");
+}
+
+// On a wide phone, a 16:9 phone, a 4:3 tablet and the reference size, everything of the loading
+// screen lies on the screen and its texts are at least 26 pixels high.
+TEST(LoadingTest, TheShippedLoadingScreenFitsPhoneAndTabletScreens) {
+    auto world = testing_support::quiet_world();
+    world->load_scene_now("loading");
+    const Vec2 screens[] = {{2400, 1080}, {1920, 1080}, {2048, 1536}, {1280, 720}};
+    for (Vec2 screen : screens) {
+        SCOPED_TRACE(std::to_string(screen.x) + " x " + std::to_string(screen.y));
+        UiLayout layout = layout_ui(*world, screen);
+        int texts = 0;
+        for (const UiElement& e : layout.elements) {
+            if (!e.layout) continue;
+            SCOPED_TRACE(e.object->path());
+            EXPECT_GE(e.rect.min.x, 0);
+            EXPECT_GE(e.rect.min.y, 0);
+            EXPECT_LE(e.rect.max.x, screen.x);
+            EXPECT_LE(e.rect.max.y, screen.y);
+            if (auto* text = e.object->find_component<Text>()) {
+                EXPECT_GE(text->font_size * e.scale, 26);
+                ++texts;
+            }
+        }
+        EXPECT_EQ(texts, 2);
+    }
 }
 
 }  // namespace
