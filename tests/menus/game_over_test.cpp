@@ -170,7 +170,9 @@ TEST_F(GameOverTest, RestartPlaysTheSameMissionAgain) {
     ASSERT_NE(ads, nullptr) << "the ad layer's placement is registered: watch its requests instead";
     double died = kill_player();
     ASSERT_GT(time_until(died, [&] { return panel_shown(); }), 0);
-    // Pressed twice before the switch: still one fresh level.
+    // Pressed twice before the switch, with time frozen (as under a full-screen advert): still one
+    // fresh level, running again.
+    world->set_time_scale(0);
     world->find_path("Game over UI/Loss panel/Restart")->find_component<Button>()->click();
     world->find_path("Game over UI/Loss panel/Restart")->find_component<Button>()->click();
     world->step_frames(5);
@@ -178,6 +180,7 @@ TEST_F(GameOverTest, RestartPlaysTheSameMissionAgain) {
     EXPECT_EQ(world->all_tagged("Player").size(), 1u);
     EXPECT_FALSE(panel_shown());
     EXPECT_EQ(world->prefs().get_int("level"), 12);
+    EXPECT_EQ(world->time_scale(), 1);
     EXPECT_EQ(world->all_tagged("orvelads").size(), 1u);
     EXPECT_EQ(world->first_tagged("orvelads")->find_component<InterstitialProbe>(), ads);
 }
