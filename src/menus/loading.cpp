@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/core/required_refs.h"
 #include "platform/core/world.h"
 
 namespace menus {
@@ -25,6 +26,9 @@ void Loading::describe(engine::ClassBuilder<Loading>& b) {
 
 void Loading::start() {
     engine::World& w = world();
+    engine::RequiredRefs(*this)
+        .field(loadingUI, "loadingUI")
+        .report("the load goes on without a bar");
     operation_ = w.load_scene_async(next_scene_index);
     if (!operation_) {
         // The world has said why; say what it means for the player.

@@ -77,6 +77,19 @@ TEST(LoadingTest, TheBarFollowsTheLoadUntilTheNextSceneTakesOver) {
     EXPECT_EQ(run.world->find_path("Loading screen"), nullptr);
 }
 
+TEST(LoadingTest, WithoutItsBarTheLoadStillLeadsOn) {
+    WorldOptions options;
+    options.echo_log = false;
+    auto world = app::make_world(options);
+    world->set_build_list({"loading_fixture", "menu_widgets"});
+    world->load_scene_now("loading_fixture");
+    world->find_first<Loading>()->loadingUI = nullptr;
+    world->step_frames(5);
+    EXPECT_EQ(world->active_scene(), "menu_widgets");
+    EXPECT_TRUE(
+        world->log().contains("is missing field \"loadingUI\"; the load goes on without a bar"));
+}
+
 TEST(LoadingTest, TheBarMovesWhileTimeIsFrozen) {
     LoadingRun run({"loading_fixture", "menu_widgets"});
     run.world->set_time_scale(0);
