@@ -1,0 +1,199 @@
+// The game-over sequence through the engine loop on a level fixture whose player really dies:
+// the advert request at 2 s, the loss panel at 3 s, frozen time, a level without the ads object,
+// repeated deaths, and the panel's restart and menu buttons.
+#include "menus/game_over.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <vector>
+
+#include "platform/ui/controls.h"
+#include "player/player_controller.h"
+#include "support/test_world.h"
+
+namespace {
+
+using namespace engine;
+using menus::GameOver;
+
+// Records the requests that reach the ads object's interstitial placement. It stands in for the
+// ad layer's placement only where that class is not registered.
+class InterstitialProbe : public Component {
+public:
+    static constexpr const char* class_label = "InterstitialProbe";
+    static void describe(ClassBuilder<InterstitialProbe>& b) {
+        b.handler(menus::interstitial_show, &InterstitialProbe::ShowAd);
+    }
+    std::vector<double> requests;  // game time of each
+    void ShowAd() { requests.push_back(world().time()); }
+};
+
+constexpr float frame = 1.0f / 60.0f;
+
+class GameOverTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("game_over_test_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir / "scenes");
+        // A main menu of its own, laid over the content, so the menu button has a scene to reach.
+        std::ofstream(dir / "scenes" / "menu.json") << R"({"objects": [{"name": "Test menu"}]})";
+        WorldOptions options;
+        options.echo_log = false;
+        options.overlay_dirs = {dir};
+        options.register_classes = [](ClassRegistry& registry) {
+            if (!registry.find(menus::interstitial_class))
+                registry.add<InterstitialProbe>(std::string(menus::interstitial_class));
+        };
+        world = app::make_world(options);
+        world->prefs().set_int("level", 12);
+        world->prefs().set_int("money", 1500);
+        world->prefs().set_int("ReklamaZacatek", 7);
+        world->load_scene_now("game_over_fixture");
+        world->step();
+        game_over = world->find_path("Level/Player Root")->find_component<GameOver>();
+    }
+    void TearDown() override {
+        world.reset();
+        std::filesystem::remove_all(dir);
+    }
+    InterstitialProbe* add_ads_object() {
+        Entity* ads = world->create_object("Ads");
+        ads->set_tag(std::string(menus::ads_tag));
+        world->keep_across_scenes(ads);
+        return dynamic_cast<InterstitialProbe*>(ads->add_component(menus::interstitial_class));
+    }
+    // The player's health runs out; returns the game time of the frame it died in.
+    double kill_player() {
+        auto* pc = world->first_tagged("Player")->find_component<player::playercontroller>();
+        pc->regen = 0;
+        pc->hitpoints = 0;
+        world->step();
+        EXPECT_EQ(world->first_tagged("Player"), nullptr);
+        return world->time();
+    }
+    // Steps until `done` holds; the game time that passed since `from`, or -1 after `limit` s.
+    double time_until(double from, const std::function<bool()>& done, float limit = 10) {
+        for (int i = 0; i < static_cast<int>(limit / frame) + 2; ++i) {
+            world->step();
+            if (done()) return world->time() - from;
+        }
+        return -1;
+    }
+    bool panel_shown() { return world->find_path("Game over UI/Loss panel")->active_in_tree(); }
+    bool joystick_shown() { return world->find_path("Game over UI/Joystick")->active_in_tree(); }
+
+    std::filesystem::path dir;
+    std::unique_ptr<World> world;
+    GameOver* game_over = nullptr;
+};
+
+TEST_F(GameOverTest, DeathAsksForAnAdvertAtTwoSecondsAndShowsThePanelAtThree) {
+    InterstitialProbe* ads = add_ads_object();
+    ASSERT_NE(ads, nullptr) << "the ad layer's placement is registered: watch its requests instead";
+    EXPECT_FALSE(panel_shown());
+    double died = kill_player();
+    EXPECT_EQ(world->prefs().get_int("ReklamaZacatek"), 0);
+    double advert = time_until(died, [&] { return !ads->requests.empty(); });
+    EXPECT_GE(advert, 2.0 - 1e-4);
+    EXPECT_LT(advert, 2.0 + frame);
+    EXPECT_FALSE(panel_shown());
+    EXPECT_TRUE(joystick_shown());
+    double panel = time_until(died, [&] { return panel_shown(); });
+    EXPECT_GE(panel, 3.0 - 1e-4);
+    EXPECT_LT(panel, 3.0 + frame);
+    EXPECT_FALSE(joystick_shown());
+    world->step_frames(300);
+    EXPECT_EQ(ads->requests.size(), 1u);
+}
+
+TEST_F(GameOverTest, WithoutTheAdsObjectThePanelStillComes) {
+    size_t warnings = world->log().count(LogLevel::warning);
+    size_t errors = world->log().count(LogLevel::error);
+    double died = kill_player();
+    double panel = time_until(died, [&] { return panel_shown(); });
+    EXPECT_GE(panel, 3.0 - 1e-4);
+    EXPECT_LT(panel, 3.0 + frame);
+    EXPECT_EQ(world->log().count(LogLevel::warning), warnings);
+    EXPECT_EQ(world->log().count(LogLevel::error), errors);
+}
+
+TEST_F(GameOverTest, FrozenTimeHoldsTheSequenceUntilItRunsAgain) {
+    InterstitialProbe* ads = add_ads_object();
+    ASSERT_NE(ads, nullptr) << "the ad layer's placement is registered: watch its requests instead";
+    double died = kill_player();
+    world->step_frames(60);  // one second in
+    world->set_time_scale(0);
+    world->step_frames(600);
+    EXPECT_TRUE(ads->requests.empty());
+    EXPECT_FALSE(panel_shown());
+    world->set_time_scale(1);
+    double advert = time_until(died, [&] { return !ads->requests.empty(); });
+    EXPECT_NEAR(advert, 2.0, frame + 1e-4);
+    double panel = time_until(died, [&] { return panel_shown(); });
+    EXPECT_NEAR(panel, 3.0, frame + 1e-4);
+}
+
+// Every death asks the placement again, two seconds on; the placement itself turns down a request
+// that comes within a minute of the one it showed.
+TEST_F(GameOverTest, EachDeathAsksForItsOwnAdvert) {
+    InterstitialProbe* ads = add_ads_object();
+    ASSERT_NE(ads, nullptr) << "the ad layer's placement is registered: watch its requests instead";
+    double died = kill_player();
+    world->step_frames(30 * 60);
+    Entity* root = world->find_path("Level/Player Root");
+    ASSERT_TRUE(root->send_message("smrt", {}, Require::yes));
+    world->step_frames(61 * 60);
+    ASSERT_TRUE(root->send_message("smrt", {}, Require::yes));
+    world->step_frames(3 * 60);
+    ASSERT_EQ(ads->requests.size(), 3u);
+    EXPECT_NEAR(ads->requests[0] - died, 2.0, frame + 1e-4);
+    EXPECT_NEAR(ads->requests[1] - ads->requests[0], 30.0, 2 * frame + 1e-4);
+    EXPECT_NEAR(ads->requests[2] - ads->requests[1], 61.0, 2 * frame + 1e-4);
+    EXPECT_TRUE(panel_shown());
+}
+
+TEST_F(GameOverTest, AnAdsObjectWithoutAPlacementIsReportedAndThePanelComes) {
+    Entity* ads = world->create_object("Ads");
+    ads->set_tag(std::string(menus::ads_tag));
+    double died = kill_player();
+    EXPECT_GT(time_until(died, [&] { return panel_shown(); }), 0);
+    EXPECT_TRUE(world->log().contains("the ads object \"Ads\" has no InterstitialAd"));
+}
+
+TEST_F(GameOverTest, RestartPlaysTheSameMissionAgain) {
+    InterstitialProbe* ads = add_ads_object();
+    ASSERT_NE(ads, nullptr) << "the ad layer's placement is registered: watch its requests instead";
+    double died = kill_player();
+    ASSERT_GT(time_until(died, [&] { return panel_shown(); }), 0);
+    // Pressed twice before the switch, with time frozen (as under a full-screen advert): still one
+    // fresh level, running again.
+    world->set_time_scale(0);
+    world->find_path("Game over UI/Loss panel/Restart")->find_component<Button>()->click();
+    world->find_path("Game over UI/Loss panel/Restart")->find_component<Button>()->click();
+    world->step_frames(5);
+    EXPECT_EQ(world->active_scene(), "game_over_fixture");
+    EXPECT_EQ(world->all_tagged("Player").size(), 1u);
+    EXPECT_FALSE(panel_shown());
+    EXPECT_EQ(world->prefs().get_int("level"), 12);
+    EXPECT_EQ(world->time_scale(), 1);
+    EXPECT_EQ(world->all_tagged("orvelads").size(), 1u);
+    EXPECT_EQ(world->first_tagged("orvelads")->find_component<InterstitialProbe>(), ads);
+}
+
+TEST_F(GameOverTest, MenuGoesBackToTheMainMenuWithoutTouchingTheStore) {
+    double died = kill_player();
+    ASSERT_GT(time_until(died, [&] { return panel_shown(); }), 0);
+    auto before = world->prefs().entries();
+    world->find_path("Game over UI/Loss panel/Menu")->find_component<Button>()->click();
+    world->step_frames(5);
+    EXPECT_EQ(world->active_scene(), "menu");
+    EXPECT_NE(world->find_path("Test menu"), nullptr);
+    EXPECT_EQ(world->prefs().entries(), before);
+}
+
+}  // namespace
