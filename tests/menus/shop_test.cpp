@@ -250,6 +250,20 @@ TEST_F(Shop, FreshInstallSelectRefusesTheSecondSlotsWeaponAndTakesTheFirst) {
     EXPECT_EQ(host->selected, &item(0).entity());
 }
 
+TEST_F(Shop, BackClosesTheCarouselAndReturnsTheCamera) {
+    open();
+    click("Back");
+    EXPECT_FALSE(carousel_open());
+    EXPECT_FALSE(world->find_path("CanvasSelector/Selector")->active_self());
+    EXPECT_TRUE(world->find_path("MainMenu")->active_self());
+    EXPECT_EQ(host->backdrop_toggles, 1);
+    EXPECT_EQ(host->selected, nullptr);
+    engine::Vec3 camera = world->find_path("Camera")->position();
+    EXPECT_FLOAT_EQ(camera.x, 3.56f);
+    EXPECT_FLOAT_EQ(camera.y, 0);
+    EXPECT_FLOAT_EQ(camera.z, 0);
+}
+
 struct SlotCase {
     int slot;
     int weapon;
@@ -322,8 +336,11 @@ TEST_F(Shop, TheErrorClearsThreeSecondsAfterTheLastOne) {
 TEST_F(Shop, ResetHandsBackTheCoinsAndTheWeaponsTheyBought) {
     world->prefs().set_int(game::pref::choosing_slot, 1);
     open();
+    engine::Material locked_look, owned_look;
+    item(1).Materials = {&locked_look, &owned_look};
     go_to(1);
     click("Buy");
+    EXPECT_EQ(item(1).displayed_material(), &owned_look);
     go_to(3);
     click("Buy");
     ASSERT_EQ(host->Coins, 450);
@@ -342,6 +359,7 @@ TEST_F(Shop, ResetHandsBackTheCoinsAndTheWeaponsTheyBought) {
     EXPECT_EQ(pref("3"), 0);
     EXPECT_TRUE(item(1).Locked);
     EXPECT_TRUE(item(3).Locked);
+    EXPECT_EQ(item(1).displayed_material(), &locked_look);
     EXPECT_EQ(pref(game::pref::second_weapon), 2);
     // A second reset has nothing left to hand back; buying again pays once.
     click("Reset");
