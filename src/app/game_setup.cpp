@@ -34,7 +34,7 @@ void register_game_classes(engine::ClassRegistry& registry) {
     enemies::register_enemy_classes(registry);
     weapons::register_weapon_classes(registry);
     world::register_world_classes(registry);
-    menus::register_menu_classes(registry);
+    game::register_menu_classes(registry);
 }
 
 WorldExtras& world_extras() {

@@ -8,7 +8,7 @@
 #include "platform/core/world.h"
 #include "player/messages.h"
 
-namespace menus {
+namespace game {
 
 void GameOver::describe(engine::ClassBuilder<GameOver>& b) {
     b.field("prohra", &GameOver::prohra)
@@ -59,4 +59,4 @@ void GameOver::restart() {
 
 void GameOver::menu() { world().load_scene_async(std::string(game::scene::menu)); }
 
-}  // namespace menus
+}  // namespace game

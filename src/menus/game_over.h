@@ -8,7 +8,7 @@
 #include "platform/core/class_info.h"
 #include "platform/core/ref.h"
 
-namespace menus {
+namespace game {
 
 // The tag of the persistent ads object, and its interstitial placement's class and handler.
 inline constexpr std::string_view ads_tag = "orvelads";
@@ -38,4 +38,4 @@ private:
     bool Reklama = false;  // kept for the scene data; nothing reads it
 };
 
-}  // namespace menus
+}  // namespace game

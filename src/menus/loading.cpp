@@ -8,7 +8,7 @@
 #include "platform/core/required_refs.h"
 #include "platform/core/world.h"
 
-namespace menus {
+namespace game {
 
 namespace {
 
@@ -57,4 +57,4 @@ engine::Routine Loading::load_next_scene() {
     }
 }
 
-}  // namespace menus
+}  // namespace game

@@ -13,7 +13,7 @@ namespace engine {
 struct AsyncOperation;
 }
 
-namespace menus {
+namespace game {
 
 class Loading : public engine::Component {
 public:
@@ -36,4 +36,4 @@ private:
     std::shared_ptr<engine::AsyncOperation> operation_;
 };
 
-}  // namespace menus
+}  // namespace game

@@ -1,14 +1,19 @@
-// The menus subsystem's component classes, one line each.
+// The menus and ads subsystems' component classes, one line each.
 #include "menus/menu_classes.h"
 
 #include "menus/game_over.h"
+#include "menus/items_manager.h"
 #include "menus/loading.h"
+#include "menus/selector_manager.h"
+#include "platform/core/class_info.h"
 
-namespace menus {
+namespace game {
 
 void register_menu_classes(engine::ClassRegistry& registry) {
     registry.add<Loading>("Loading");
     registry.add<GameOver>("GameOver");
+    registry.add<ItemsManager>("ItemsManager");
+    registry.add<SelectorManager>("SelectorManager");
 }
 
-}  // namespace menus
+}  // namespace game

@@ -5,8 +5,8 @@ namespace engine {
 class ClassRegistry;
 }
 
-namespace menus {
+namespace game {
 
 void register_menu_classes(engine::ClassRegistry& registry);
 
-}  // namespace menus
+}  // namespace game

@@ -18,7 +18,7 @@
 namespace {
 
 using namespace engine;
-using menus::GameOver;
+using game::GameOver;
 
 // Records the requests that reach the ads object's interstitial placement. It stands in for the
 // ad layer's placement only where that class is not registered.
@@ -26,7 +26,7 @@ class InterstitialProbe : public Component {
 public:
     static constexpr const char* class_label = "InterstitialProbe";
     static void describe(ClassBuilder<InterstitialProbe>& b) {
-        b.handler(menus::interstitial_show, &InterstitialProbe::ShowAd);
+        b.handler(game::interstitial_show, &InterstitialProbe::ShowAd);
     }
     std::vector<double> requests;  // game time of each
     void ShowAd() { requests.push_back(world().time()); }
@@ -46,8 +46,8 @@ protected:
         options.echo_log = false;
         options.overlay_dirs = {dir};
         options.register_classes = [](ClassRegistry& registry) {
-            if (!registry.find(menus::interstitial_class))
-                registry.add<InterstitialProbe>(std::string(menus::interstitial_class));
+            if (!registry.find(game::interstitial_class))
+                registry.add<InterstitialProbe>(std::string(game::interstitial_class));
         };
         world = app::make_world(options);
         world->prefs().set_int("level", 12);
@@ -63,9 +63,9 @@ protected:
     }
     InterstitialProbe* add_ads_object() {
         Entity* ads = world->create_object("Ads");
-        ads->set_tag(std::string(menus::ads_tag));
+        ads->set_tag(std::string(game::ads_tag));
         world->keep_across_scenes(ads);
-        return dynamic_cast<InterstitialProbe*>(ads->add_component(menus::interstitial_class));
+        return dynamic_cast<InterstitialProbe*>(ads->add_component(game::interstitial_class));
     }
     // The player's health runs out; returns the game time of the frame it died in.
     double kill_player() {
@@ -159,7 +159,7 @@ TEST_F(GameOverTest, EachDeathAsksForItsOwnAdvert) {
 
 TEST_F(GameOverTest, AnAdsObjectWithoutAPlacementIsReportedAndThePanelComes) {
     Entity* ads = world->create_object("Ads");
-    ads->set_tag(std::string(menus::ads_tag));
+    ads->set_tag(std::string(game::ads_tag));
     double died = kill_player();
     EXPECT_GT(time_until(died, [&] { return panel_shown(); }), 0);
     EXPECT_TRUE(world->log().contains("the ads object \"Ads\" has no InterstitialAd"));

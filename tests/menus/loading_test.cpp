@@ -16,7 +16,7 @@
 namespace {
 
 using namespace engine;
-using menus::Loading;
+using game::Loading;
 
 // Records the bar's fill at each presentation step, what the frame draws, into a list that
 // outlives the loading scene.
