@@ -1,6 +1,8 @@
 // The ads object's components and OrvelAdsPlay.
 #include "menus/ads_layer.h"
 
+#include <memory>
+
 #include "menus/ads_settings.h"
 #include "menus/pref_keys.h"
 #include "platform/core/world.h"
@@ -183,16 +185,17 @@ engine::ads::ShowListener RewardedAdsButton::show_listener() {
     engine::ads::ShowListener l;
     l.owner = engine::ads::ListenerOwner(*this);
     l.failed = [this](const std::string& placement, AdError e, const std::string& m) {
-        reward_due_ = false;
         call_later("LoadAd", reload_after_failure);
         world().log().info("Error showing Ad Unit " + placement + ": " + error_text(e, m));
     };
-    l.completed = [this](const std::string& placement, Completion state) {
-        if (placement == _adUnitId && state == Completion::completed && reward_due_) {
+    // Each show request pays at most once, whatever its listener is told.
+    auto paid = std::make_shared<bool>(false);
+    l.completed = [this, paid](const std::string& placement, Completion state) {
+        if (placement == _adUnitId && state == Completion::completed && !*paid) {
+            *paid = true;
             world().log().info("Orvel Ads Rewarded Ad Completed");
             rew();
         }
-        reward_due_ = false;
         call_later("LoadAd", rewarded_reload_after_show);
     };
     return l;
@@ -207,7 +210,6 @@ void RewardedAdsButton::ShowAd(bool set) {
     Coins = !set;
     auto* ads = service_for(*this, "rewarded show");
     if (!ads) return;
-    reward_due_ = true;
     ads->show(_adUnitId, show_listener());
 }
 

@@ -74,8 +74,6 @@ public:
 private:
     engine::ads::LoadListener load_listener();
     engine::ads::ShowListener show_listener();
-    // One reward per accepted show: set when a show is asked for, cleared by its ending.
-    bool reward_due_ = false;
 };
 
 class OrvelAdsPlay : public engine::Component {
