@@ -5,6 +5,7 @@
 
 #include "enemies/difficulty_table.h"
 #include "enemies/enemy_classes.h"
+#include "menus/menu_classes.h"
 #include "menus/pref_keys.h"
 #include "platform/ads/install.h"
 #include "platform/ai/install.h"
@@ -33,6 +34,7 @@ void register_game_classes(engine::ClassRegistry& registry) {
     enemies::register_enemy_classes(registry);
     weapons::register_weapon_classes(registry);
     world::register_world_classes(registry);
+    menus::register_menu_classes(registry);
 }
 
 WorldExtras& world_extras() {
