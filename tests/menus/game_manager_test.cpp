@@ -18,6 +18,7 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/labels.h"
+#include "platform/ui/layout.h"
 #include "platform/ui/rect.h"
 
 namespace fs = std::filesystem;
@@ -396,3 +397,86 @@ TEST_F(GameManagerTest, StoreAndMakerLinksGoThroughTheAppServices) {
 }
 
 }  // namespace
+
+// The shipped menu scene: its missions, controls and panels, laid out on phone and tablet screens.
+class MenuSceneTest : public GameManagerTest {};
+
+TEST_F(MenuSceneTest, SixtyMissionButtonsOnFourPagesStartTheirOwnMission) {
+    world->load_scene_now("menu");
+    world->step();
+    EXPECT_EQ(world->log().count(engine::LogLevel::error), 0u);
+    GameManager& gm = manager();
+    ASSERT_EQ(gm.itemy.size(), 4u);
+    std::vector<int> missions;
+    for (const auto& page : gm.itemy) {
+        auto buttons = page->find_all_in_children<menus::MissionButton>();
+        EXPECT_EQ(buttons.size(), 15u) << page->name();
+        for (auto* b : buttons) {
+            EXPECT_EQ(b->manager.get(), &gm);
+            missions.push_back(b->mission);
+        }
+    }
+    std::vector<int> expected(menus::mission_count);
+    for (int i = 0; i < menus::mission_count; ++i) expected[i] = i;
+    EXPECT_EQ(missions, expected);
+    EXPECT_EQ(gm.dino2.size(), 60u);
+    for (const auto& t : gm.dino2) EXPECT_TRUE(t);
+    ASSERT_EQ(gm.canvasy.size(), 7u);
+    for (size_t i : {0, 1, 2, 3, 4, 6}) EXPECT_TRUE(gm.canvasy[i]) << i;
+    // The shop's and the banner's places wait for their classes.
+    EXPECT_NE(world->find_path("Menu/Shop panel"), nullptr);
+    EXPECT_NE(world->find_path("Menu/Banner"), nullptr);
+
+    // The last page, turned to backwards, holds mission 59, shown as 60.
+    click("Menu/Main buttons/Play");
+    gm.prev();
+    click("Menu/Missions/Pages/Page 4/Mission 60");
+    run_seconds(0.1f);
+    EXPECT_EQ(world->active_scene(), "Hra 4");
+    EXPECT_EQ(prefs().get_int("level"), 59);
+}
+
+TEST_F(MenuSceneTest, EveryControlShowsItsPressAndStaysReadableOnPhoneAndTabletScreens) {
+    world->load_scene_now("menu");
+    world->step();
+    for (Entity* root : {world->find("Menu")}) {
+        ASSERT_NE(root, nullptr);
+        auto buttons = root->find_all_in_children<engine::Button>();
+        EXPECT_GT(buttons.size(), 70u);
+        for (auto* b : buttons) {
+            EXPECT_LT(b->pressed_tint.r, 0.9f) << b->entity().path();
+            auto* r = b->entity().find_component<engine::UiRect>();
+            ASSERT_NE(r, nullptr) << b->entity().path();
+            EXPECT_GE(std::min(r->size.x, r->size.y), 60.0f) << b->entity().path();
+        }
+        for (auto* t : root->find_all_in_children<engine::Text>())
+            EXPECT_GE(t->font_size, 26) << t->entity().path();
+    }
+    // Every shown element lies on the screen, on a wide phone and a 4:3 tablet, with each page
+    // and window shown in turn.
+    GameManager& gm = manager();
+    auto on_screen = [&](engine::Vec2 screen, const char* what) {
+        engine::UiLayout layout = engine::layout_ui(*world, screen);
+        for (const engine::UiElement& e : layout.elements) {
+            if (!e.layout) continue;
+            EXPECT_GE(e.rect.min.x, -0.5f) << what << " " << e.object->path();
+            EXPECT_GE(e.rect.min.y, -0.5f) << what << " " << e.object->path();
+            EXPECT_LE(e.rect.max.x, screen.x + 0.5f) << what << " " << e.object->path();
+            EXPECT_LE(e.rect.max.y, screen.y + 0.5f) << what << " " << e.object->path();
+        }
+    };
+    for (engine::Vec2 screen : {engine::Vec2{2400, 1080}, engine::Vec2{2048, 1536}}) {
+        on_screen(screen, "main");
+        gm.Play();
+        for (int p = 0; p < 4; ++p) {
+            on_screen(screen, "missions");
+            gm.next();
+        }
+        gm.back();
+        gm.ShowToast();
+        gm.canvasy[menus::panel::rate_window]->set_active(true);
+        gm.canvasy[menus::panel::rate_frame]->set_active(true);
+        on_screen(screen, "rate window");
+        gm.oknoRate(false);
+    }
+}
