@@ -409,7 +409,7 @@ TEST_F(MenuSceneTest, SixtyMissionButtonsOnFourPagesStartTheirOwnMission) {
     ASSERT_EQ(gm.itemy.size(), 4u);
     std::vector<int> missions;
     for (const auto& page : gm.itemy) {
-        auto buttons = page->find_all_in_children<menus::MissionButton>();
+        auto buttons = page->find_all_in_children<menus::MissionButton>(true);
         EXPECT_EQ(buttons.size(), 15u) << page->name();
         for (auto* b : buttons) {
             EXPECT_EQ(b->manager.get(), &gm);
@@ -441,7 +441,7 @@ TEST_F(MenuSceneTest, EveryControlShowsItsPressAndStaysReadableOnPhoneAndTabletS
     world->step();
     for (Entity* root : {world->find("Menu")}) {
         ASSERT_NE(root, nullptr);
-        auto buttons = root->find_all_in_children<engine::Button>();
+        auto buttons = root->find_all_in_children<engine::Button>(true);
         EXPECT_GT(buttons.size(), 70u);
         for (auto* b : buttons) {
             EXPECT_LT(b->pressed_tint.r, 0.9f) << b->entity().path();
@@ -449,7 +449,7 @@ TEST_F(MenuSceneTest, EveryControlShowsItsPressAndStaysReadableOnPhoneAndTabletS
             ASSERT_NE(r, nullptr) << b->entity().path();
             EXPECT_GE(std::min(r->size.x, r->size.y), 60.0f) << b->entity().path();
         }
-        for (auto* t : root->find_all_in_children<engine::Text>())
+        for (auto* t : root->find_all_in_children<engine::Text>(true))
             EXPECT_GE(t->font_size, 26) << t->entity().path();
     }
     // Every shown element lies on the screen, on a wide phone and a 4:3 tablet, with each page
