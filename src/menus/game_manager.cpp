@@ -203,6 +203,8 @@ void GameManager::rateGame() {
 
 void GameManager::oknoRate(bool akce) {
     if (!akce) {
+        // Once the player has said yes, the window stays until the reward is paid.
+        if (rewarding_) return;
         // The menu comes back as it was, so a "no" never leaves the player without buttons.
         show(panel::rate_window, false);
         show(panel::rate_backdrop, false);

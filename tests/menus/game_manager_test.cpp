@@ -158,8 +158,12 @@ TEST_F(GameManagerTest, TheRateRequestPaysItsThousandCoinsOnceAndThenNeverReturn
     EXPECT_EQ(prefs().get_int("showToast"), 1);
     EXPECT_EQ(engine::app::recorded_urls(*world),
               std::vector<std::string>{"market://details?id=com.orvel.sixtyhunts"});
-    // A second tap on yes while the reward is on its way pays nothing more.
+    // A second tap on yes while the reward is on its way pays nothing more, and a late no
+    // (the back key on the window) neither closes it nor lets the back key quit before the pay.
     click("Menu/Rate window/Yes");
+    click("Menu/Rate window/No");
+    EXPECT_TRUE(shown(menus::panel::rate_window));
+    EXPECT_FALSE(shown(menus::panel::main));
     run_seconds(2.8f);
     EXPECT_EQ(prefs().get_int("money"), 500);
     EXPECT_NE(coin->find_component<engine::UiRect>()->position.x, coin_start.x)
