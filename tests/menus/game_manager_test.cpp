@@ -143,7 +143,10 @@ TEST_F(GameManagerTest, TheRateRequestPaysItsThousandCoinsOnceAndThenNeverReturn
     returning_player();
     prefs().set_float("xp", 3000);
     prefs().set_int("money", 500);
+    // A won mission leaves time frozen; the menu runs it again.
+    world->set_time_scale(0);
     open_menu();
+    EXPECT_FLOAT_EQ(world->time_scale(), 1);
     EXPECT_TRUE(shown(menus::panel::main));
     run_seconds(0.25f);
     EXPECT_FALSE(shown(menus::panel::main));
