@@ -19,6 +19,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/labels.h"
 #include "platform/ui/layout.h"
+#include "platform/ui/paged_list.h"
 #include "platform/ui/rect.h"
 
 namespace fs = std::filesystem;
@@ -433,6 +434,18 @@ TEST_F(MenuSceneTest, SixtyMissionButtonsOnFourPagesStartTheirOwnMission) {
     // The shop's and the banner's places wait for their classes.
     EXPECT_NE(world->find_path("Menu/Shop panel"), nullptr);
     EXPECT_NE(world->find_path("Menu/Banner"), nullptr);
+
+    // A swipe or the page keys turn the list itself; the arrows go on from the page shown.
+    auto* list = world->find_path("Menu/Missions/Pages")->find_component<engine::PagedList>();
+    ASSERT_NE(list, nullptr);
+    list->next_page();
+    list->next_page();
+    world->step();
+    gm.next();
+    EXPECT_EQ(list->page(), 3);
+    EXPECT_TRUE(gm.itemy[3]->active_self());
+    gm.next();
+    EXPECT_EQ(list->page(), 0);
 
     // The last page, turned to backwards, holds mission 59, shown as 60.
     click("Menu/Main buttons/Play");
