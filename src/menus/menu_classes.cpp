@@ -3,6 +3,7 @@
 
 #include "menus/ads_layer.h"
 #include "menus/banner.h"
+#include "menus/game_manager.h"
 #include "menus/game_over.h"
 #include "menus/items_manager.h"
 #include "menus/loading.h"
@@ -12,6 +13,9 @@
 namespace game {
 
 void register_menu_classes(engine::ClassRegistry& registry) {
+    registry.add<GameManager>("GameManager");
+    registry.add<MissionButton>("MissionButton");
+    registry.add<RateAnswer>("RateAnswer");
     registry.add<Loading>("Loading");
     registry.add<GameOver>("GameOver");
     registry.add<ItemsManager>("ItemsManager");
