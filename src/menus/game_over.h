@@ -5,13 +5,13 @@
 
 #include <string_view>
 
+#include "menus/ads_layer.h"
 #include "platform/core/class_info.h"
 #include "platform/core/ref.h"
 
 namespace game {
 
-// The tag of the persistent ads object, and its interstitial placement's class and handler.
-inline constexpr std::string_view ads_tag = "orvelads";
+// The persistent ads object's interstitial placement: its class and handler.
 inline constexpr std::string_view interstitial_class = "InterstitialAd";
 inline constexpr std::string_view interstitial_show = "ShowAd";
 

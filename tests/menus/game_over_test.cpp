@@ -20,18 +20,6 @@ namespace {
 using namespace engine;
 using game::GameOver;
 
-// Records the requests that reach the ads object's interstitial placement. It stands in for the
-// ad layer's placement only where that class is not registered.
-class InterstitialProbe : public Component {
-public:
-    static constexpr const char* class_label = "InterstitialProbe";
-    static void describe(ClassBuilder<InterstitialProbe>& b) {
-        b.handler(game::interstitial_show, &InterstitialProbe::ShowAd);
-    }
-    std::vector<double> requests;  // game time of each
-    void ShowAd() { requests.push_back(world().time()); }
-};
-
 constexpr float frame = 1.0f / 60.0f;
 
 class GameOverTest : public ::testing::Test {
@@ -45,10 +33,6 @@ protected:
         WorldOptions options;
         options.echo_log = false;
         options.overlay_dirs = {dir};
-        options.register_classes = [](ClassRegistry& registry) {
-            if (!registry.find(game::interstitial_class))
-                registry.add<InterstitialProbe>(std::string(game::interstitial_class));
-        };
         world = app::make_world(options);
         world->prefs().set_int("level", 12);
         world->prefs().set_int("money", 1500);
@@ -61,11 +45,19 @@ protected:
         world.reset();
         std::filesystem::remove_all(dir);
     }
-    InterstitialProbe* add_ads_object() {
+    // The ads object with the ad layer's interstitial placement on the scripted ad service.
+    Component* add_ads_object() {
         Entity* ads = world->create_object("Ads");
         ads->set_tag(std::string(game::ads_tag));
         world->keep_across_scenes(ads);
-        return dynamic_cast<InterstitialProbe*>(ads->add_component(game::interstitial_class));
+        return ads->add_component(game::interstitial_class);
+    }
+    // How many interstitial requests the placement has taken (it logs each one it shows).
+    size_t adverts_shown() const {
+        size_t n = 0;
+        for (const LogEntry& e : world->log().entries())
+            n += e.text.rfind("Showing Ad: ", 0) == 0 ? 1 : 0;
+        return n;
     }
     // The player's health runs out; returns the game time of the frame it died in.
     double kill_player() {
@@ -93,12 +85,12 @@ protected:
 };
 
 TEST_F(GameOverTest, DeathAsksForAnAdvertAtTwoSecondsAndShowsThePanelAtThree) {
-    InterstitialProbe* ads = add_ads_object();
-    ASSERT_NE(ads, nullptr) << "the ad layer's placement is registered: watch its requests instead";
+    Component* ads = add_ads_object();
+    ASSERT_NE(ads, nullptr);
     EXPECT_FALSE(panel_shown());
     double died = kill_player();
     EXPECT_EQ(world->prefs().get_int("ReklamaZacatek"), 0);
-    double advert = time_until(died, [&] { return !ads->requests.empty(); });
+    double advert = time_until(died, [&] { return adverts_shown() == 1; });
     EXPECT_GE(advert, 2.0 - 1e-4);
     EXPECT_LT(advert, 2.0 + frame);
     EXPECT_FALSE(panel_shown());
@@ -108,7 +100,7 @@ TEST_F(GameOverTest, DeathAsksForAnAdvertAtTwoSecondsAndShowsThePanelAtThree) {
     EXPECT_LT(panel, 3.0 + frame);
     EXPECT_FALSE(joystick_shown());
     world->step_frames(300);
-    EXPECT_EQ(ads->requests.size(), 1u);
+    EXPECT_EQ(adverts_shown(), 1u);
 }
 
 TEST_F(GameOverTest, WithoutTheAdsObjectThePanelStillComes) {
@@ -123,16 +115,16 @@ TEST_F(GameOverTest, WithoutTheAdsObjectThePanelStillComes) {
 }
 
 TEST_F(GameOverTest, FrozenTimeHoldsTheSequenceUntilItRunsAgain) {
-    InterstitialProbe* ads = add_ads_object();
-    ASSERT_NE(ads, nullptr) << "the ad layer's placement is registered: watch its requests instead";
+    Component* ads = add_ads_object();
+    ASSERT_NE(ads, nullptr);
     double died = kill_player();
     world->step_frames(60);  // one second in
     world->set_time_scale(0);
     world->step_frames(600);
-    EXPECT_TRUE(ads->requests.empty());
+    EXPECT_EQ(adverts_shown(), 0u);
     EXPECT_FALSE(panel_shown());
     world->set_time_scale(1);
-    double advert = time_until(died, [&] { return !ads->requests.empty(); });
+    double advert = time_until(died, [&] { return adverts_shown() == 1; });
     EXPECT_NEAR(advert, 2.0, frame + 1e-4);
     double panel = time_until(died, [&] { return panel_shown(); });
     EXPECT_NEAR(panel, 3.0, frame + 1e-4);
@@ -141,19 +133,23 @@ TEST_F(GameOverTest, FrozenTimeHoldsTheSequenceUntilItRunsAgain) {
 // Every death asks the placement again, two seconds on; the placement itself turns down a request
 // that comes within a minute of the one it showed.
 TEST_F(GameOverTest, EachDeathAsksForItsOwnAdvert) {
-    InterstitialProbe* ads = add_ads_object();
-    ASSERT_NE(ads, nullptr) << "the ad layer's placement is registered: watch its requests instead";
+    Component* ads = add_ads_object();
+    ASSERT_NE(ads, nullptr);
     double died = kill_player();
-    world->step_frames(30 * 60);
+    EXPECT_NEAR(time_until(died, [&] { return adverts_shown() == 1; }), 2.0, frame + 1e-4);
+    world->step_frames(28 * 60);
     Entity* root = world->find_path("Level/Player Root");
-    ASSERT_TRUE(root->send_message("smrt", {}, Require::yes));
-    world->step_frames(61 * 60);
+    // 30 s after the first: asked, and turned down within the minute.
     ASSERT_TRUE(root->send_message("smrt", {}, Require::yes));
     world->step_frames(3 * 60);
-    ASSERT_EQ(ads->requests.size(), 3u);
-    EXPECT_NEAR(ads->requests[0] - died, 2.0, frame + 1e-4);
-    EXPECT_NEAR(ads->requests[1] - ads->requests[0], 30.0, 2 * frame + 1e-4);
-    EXPECT_NEAR(ads->requests[2] - ads->requests[1], 61.0, 2 * frame + 1e-4);
+    EXPECT_EQ(adverts_shown(), 1u);
+    EXPECT_TRUE(panel_shown());
+    world->step_frames(58 * 60);
+    // 91 s after the first: shown again, two seconds on.
+    ASSERT_TRUE(root->send_message("smrt", {}, Require::yes));
+    double third = world->time();
+    EXPECT_NEAR(time_until(third, [&] { return adverts_shown() == 2; }), 2.0, frame + 1e-4);
+    world->step_frames(2 * 60);
     EXPECT_TRUE(panel_shown());
 }
 
@@ -166,8 +162,8 @@ TEST_F(GameOverTest, AnAdsObjectWithoutAPlacementIsReportedAndThePanelComes) {
 }
 
 TEST_F(GameOverTest, RestartPlaysTheSameMissionAgain) {
-    InterstitialProbe* ads = add_ads_object();
-    ASSERT_NE(ads, nullptr) << "the ad layer's placement is registered: watch its requests instead";
+    Component* ads = add_ads_object();
+    ASSERT_NE(ads, nullptr);
     double died = kill_player();
     ASSERT_GT(time_until(died, [&] { return panel_shown(); }), 0);
     // Pressed twice before the switch, with time frozen (as under a full-screen advert): still one
@@ -182,7 +178,7 @@ TEST_F(GameOverTest, RestartPlaysTheSameMissionAgain) {
     EXPECT_EQ(world->prefs().get_int("level"), 12);
     EXPECT_EQ(world->time_scale(), 1);
     EXPECT_EQ(world->all_tagged("orvelads").size(), 1u);
-    EXPECT_EQ(world->first_tagged("orvelads")->find_component<InterstitialProbe>(), ads);
+    EXPECT_EQ(world->first_tagged("orvelads")->find_component(game::interstitial_class), ads);
 }
 
 TEST_F(GameOverTest, MenuGoesBackToTheMainMenuWithoutTouchingTheStore) {
