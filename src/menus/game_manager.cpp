@@ -279,6 +279,8 @@ void GameManager::ResetPurshase() {
 
 void GameManager::SelectedCharacter(Ref<Entity>) {}
 
+void GameManager::shop_selected(engine::Entity* item) { SelectedCharacter(Ref<Entity>(item)); }
+
 void GameManager::Children(bool state) {
     if (entity().children().empty()) return;
     entity().children().front()->set_active(state);

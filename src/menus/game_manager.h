@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "menus/shop_host.h"
 #include "platform/core/class_info.h"
 #include "platform/core/object.h"
 #include "platform/core/routine.h"
@@ -48,10 +49,18 @@ inline constexpr size_t flying_coin = 4;  // flies to the coin counter with the 
 inline constexpr size_t rate_frame = 6;   // shown with the rate window
 }  // namespace panel
 
-class GameManager : public engine::Component {
+class GameManager : public engine::Component, public ShopHost {
 public:
     static constexpr const char* class_label = "GameManager";
     static void describe(engine::ClassBuilder<GameManager>& b);
+
+    // What the weapon carousel asks of the menu.
+    int shop_coins() const override { return Coins; }
+    int shop_level() const override { return Level; }
+    void shop_purchase(int amount) override { Purchase(amount); }
+    void shop_reset_purchases() override { ResetPurshase(); }
+    void shop_toggle_backdrop() override { vypniDino(); }
+    void shop_selected(engine::Entity* item) override;
 
     // Scene fields.
     int Level = 0;  // player level, worked out before the first frame
