@@ -25,6 +25,7 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+from content_files import registered_classes, write_or_check  # noqa: E402
 from monster_models import TableError, build, gethit_curves, num, vec  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -43,24 +44,6 @@ STYLES = {"melee", "ranged", "roaming"}
 NAME = re.compile(r"^[a-z][a-z0-9_]*$")
 
 
-def registered_classes():
-    """Class labels the source registers: game classes through the registry, engine classes
-    through their install functions."""
-    found = set()
-    for path in sorted((ROOT / "src").rglob("*.cpp")):
-        text = path.read_text(errors="replace")
-        found.update(re.findall(r'\badd<[^>]+>\("([^"]+)"\)', text))
-        found.update(re.findall(r'\badd_class<([A-Za-z_:]+)>', text))
-    labels = {}
-    for path in sorted((ROOT / "src").rglob("*.h")):
-        for cls, label in re.findall(r'class (\w+)[^{;]*\{[^}]*?class_label = "([^"]+)"',
-                                     path.read_text(errors="replace"), re.S):
-            labels[cls] = label
-    for cls in list(found):
-        short = cls.split("::")[-1]
-        if short in labels:
-            found.add(labels[short])
-    return found
 
 
 def read_table():
@@ -349,13 +332,9 @@ def main():
     except (TableError, json.JSONDecodeError, KeyError, TypeError, ValueError) as e:
         print(f"make_monsters: {e}", file=sys.stderr)
         return 2
-    changed = [p for p, text in files.items() if not p.exists() or p.read_text() != text]
     if args.check:
-        for p in changed:
-            print(f"make_monsters: {p.relative_to(ROOT)} is out of date", file=sys.stderr)
-        return 1 if changed else 0
-    for p in changed:
-        p.write_text(files[p])
+        return write_or_check(files, "make_monsters", check=True)
+    write_or_check(files, "make_monsters", check=False)
     missing = [c for c in ("zapniObjekty", "Obtiznost", "creeper", "Animator", "RangedAttackComponent") if c not in classes]
     if missing:
         print("make_monsters: built without (not registered, or skipped): " + ", ".join(missing))

@@ -23,6 +23,7 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+from content_files import registered_classes, write_or_check  # noqa: E402
 from weapon_models import (CHAIN_MATERIAL, LAYER, MODELS, TableError, group, make_clip,  # noqa: E402
                            vec)
 
@@ -372,11 +373,6 @@ def read_table():
     return table
 
 
-def registered_classes():
-    found = set()
-    for path in sorted((ROOT / "src").rglob("*.cpp")):
-        found.update(re.findall(r'registry\.add<[^>]+>\("([^"]+)"\)', path.read_text(errors="replace")))
-    return found
 
 
 def dump_sections(data):
@@ -573,13 +569,9 @@ def main():
     except (TableError, json.JSONDecodeError, KeyError, TypeError) as e:
         print(f"make_weapons: {e}", file=sys.stderr)
         return 2
-    changed = [p for p, text in files.items() if p.read_text() != text]
     if args.check:
-        for p in changed:
-            print(f"make_weapons: {p.relative_to(ROOT)} is out of date", file=sys.stderr)
-        return 1 if changed else 0
-    for p in changed:
-        p.write_text(files[p])
+        return write_or_check(files, "make_weapons", check=True)
+    write_or_check(files, "make_weapons", check=False)
     left_out = [r["object"] for r in table["weapons"] if r["class"] in skip]
     if left_out:
         print("make_weapons: left out (class not registered, or skipped): " + ", ".join(left_out))
