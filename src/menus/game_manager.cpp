@@ -90,6 +90,7 @@ void GameManager::describe(engine::ClassBuilder<GameManager>& b) {
         .field("percentLabel", &GameManager::percentLabel)
         .field("itemy", &GameManager::itemy)
         .field("CoinsText", &GameManager::CoinsText)
+        .field("SlotLabels", &GameManager::SlotLabels)
         .field("MissionError", &GameManager::MissionError)
         .field("facebook_url", &GameManager::facebook_url)
         .field("youtube_url", &GameManager::youtube_url)
@@ -144,8 +145,22 @@ void GameManager::start() {
     make_backdrop_monster();
     Coins = prefs.get_int(game::pref::coins);
     mark_weapon_items();
+    show_coins_and_slots();
     show(panel::main, true);
     show(panel::rate_backdrop, false);
+}
+
+void GameManager::show_coins_and_slots() {
+    engine::Prefs& prefs = world().prefs();
+    if (CoinsText) CoinsText->text = "$" + std::to_string(Coins);
+    constexpr std::string_view slots[3] = {game::pref::first_weapon, game::pref::second_weapon,
+                                           game::pref::third_weapon};
+    for (size_t s = 0; s < 3 && s < SlotLabels.size(); ++s) {
+        if (!SlotLabels[s]) continue;
+        int weapon = prefs.get_int(slots[s]);
+        bool known = weapon >= 0 && static_cast<size_t>(weapon) < zbrane.size() && zbrane[weapon];
+        SlotLabels[s]->text = known ? zbrane[weapon]->name() : "";
+    }
 }
 
 void GameManager::update() {
@@ -285,16 +300,21 @@ void GameManager::Purchase(int amount) {
     Coins -= amount;
     CoinsSpent += amount;
     world().prefs().set_int(game::pref::coins, Coins);
+    show_coins_and_slots();
 }
 
 void GameManager::ResetPurshase() {
     Coins += CoinsSpent;
     CoinsSpent = 0;
+    show_coins_and_slots();
 }
 
 void GameManager::SelectedCharacter(Ref<Entity>) {}
 
-void GameManager::shop_selected(engine::Entity* item) { SelectedCharacter(Ref<Entity>(item)); }
+void GameManager::shop_selected(engine::Entity* item) {
+    SelectedCharacter(Ref<Entity>(item));
+    show_coins_and_slots();
+}
 
 void GameManager::Children(bool state) {
     if (entity().children().empty()) return;

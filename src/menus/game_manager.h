@@ -86,6 +86,8 @@ public:
     Ref<engine::Text> percentLabel;
     std::vector<Ref<Entity>> itemy;  // the four mission pages
     Ref<engine::Text> CoinsText;
+    // The loadout page's three labels: the weapon each slot carries.
+    std::vector<Ref<engine::Text>> SlotLabels;
     // Says so when a chosen mission's scene cannot be loaded; empty otherwise.
     Ref<engine::Text> MissionError;
     // The maker's pages and the alternative store's listing: settings of the menu scene.
@@ -148,6 +150,7 @@ private:
     void mark_weapon_items();
 
     void mission_not_started(int mission, std::string_view scene);
+    void show_coins_and_slots();
 
     bool rewarding_ = false;
     // The mission load in flight and the "level" stored before it, put back if it fails.

@@ -114,6 +114,15 @@ protected:
         EXPECT_TRUE(manager().monsterr->active_self());
     }
     int pref(std::string_view key) { return world->prefs().get_int(key); }
+    std::string label(const std::string& path) {
+        return world->find_path(path)->find_component<engine::Text>()->text;
+    }
+    std::vector<std::string> slot_labels() {
+        std::vector<std::string> out;
+        for (int s = 1; s <= 3; ++s)
+            out.push_back(label(shop_page + "/Slot " + std::to_string(s) + " weapon"));
+        return out;
+    }
 
     fs::path dir;
     std::unique_ptr<engine::World> world;
@@ -201,6 +210,7 @@ TEST_F(MenuShop, PurchasesFollowTheCoinsAndTheLevelAndNothingIsPaidTwice) {
         EXPECT_EQ(pref(game::pref::coins), c.money_after);
         EXPECT_EQ(manager().Coins, c.money_after);
         EXPECT_EQ(text("TotalCoins"), "$" + std::to_string(c.money_after));
+        EXPECT_EQ(label("Menu/Top bar/Coins"), "$" + std::to_string(c.money_after));
         if (c.answer) {
             EXPECT_EQ(text("ItemData"), c.answer);
             EXPECT_EQ(pref(std::to_string(c.weapon)), owned_before);
@@ -229,6 +239,7 @@ TEST_F(MenuShop, PurchasesFollowTheCoinsAndTheLevelAndNothingIsPaidTwice) {
 
 TEST_F(MenuShop, ASlotTakesAnOwnedWeaponThatNoOtherSlotCarries) {
     open_menu();  // a fresh install: 0, 2 and 4 in the slots
+    EXPECT_EQ(slot_labels(), (std::vector<std::string>{"Pistol", "Submachine gun", "PDR carbine"}));
     open_slot(1);
     go_to(2);
     click(carousel_page + "/Select");
@@ -251,6 +262,8 @@ TEST_F(MenuShop, ASlotTakesAnOwnedWeaponThatNoOtherSlotCarries) {
     click(carousel_page + "/Select");
     EXPECT_EQ(pref(game::pref::first_weapon), 3);
     EXPECT_TRUE(open(shop_page));
+    EXPECT_EQ(slot_labels(),
+              (std::vector<std::string>{"Heavy pistol", "Submachine gun", "PDR carbine"}));
     click(shop_page + "/Slot 2");
     EXPECT_EQ(text("ItemDataVyber"), "SELECT SECOND WEAPON");
     go_to(3);
