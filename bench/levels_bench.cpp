@@ -263,7 +263,8 @@ void BM_StartToMenu(benchmark::State& state) {
     state.SetLabel("reached " + reached);
     state.counters["frames"] = frames;
 }
-BENCHMARK(BM_StartToMenu)->Unit(benchmark::kMillisecond)->UseRealTime();
+// CPU time of the whole process: the background load and the mesh run on worker threads.
+BENCHMARK(BM_StartToMenu)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 std::vector<std::string> level_scenes() {
     std::vector<std::string> levels;
@@ -291,6 +292,7 @@ const bool registered = [] {
         benchmark::RegisterBenchmark(("BM_LevelLoad/" + level).c_str(),
                                      [level](benchmark::State& s) { level_load(s, level); })
             ->Unit(benchmark::kMillisecond)
+            ->MeasureProcessCPUTime()
             ->UseRealTime();
     }
     return true;
