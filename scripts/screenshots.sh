@@ -67,49 +67,7 @@ EOF
 fight_content() {
     rm -rf "$scratch/fight"
     cp -r "$root/content" "$scratch/fight"
-    python3 - "$scratch/fight/scenes/$1.json" "$2" <<'EOF'
-import json, math, sys
-path, count = sys.argv[1], int(sys.argv[2])
-scene = json.load(open(path))
-
-def walk(objects, parent_path, offset, visit):
-    for o in objects:
-        name = o.get("name", "")
-        here = parent_path + "/" + name if parent_path else name
-        at = [offset[i] + (o.get("position") or [0, 0, 0])[i] for i in range(3)]
-        visit(o, here, at)
-        walk(o.get("children", []), here, at, visit)
-
-positions, rig, places = {}, [], []
-def visit(o, here, at):
-    positions[here] = at
-    if o.get("instance") in ("player_rig", "level_frame") or o.get("name") == "Player Root":
-        rig.append(o)
-    def find(value):
-        if isinstance(value, dict):
-            for k, v in value.items():
-                if k == "poleMist" and isinstance(v, list) and not places:
-                    places.extend(v)
-                find(v)
-    find(o.get("overrides", {}))
-    for c in o.get("components", []):
-        find(c.get("fields", {}))
-walk(scene["objects"], "", [0, 0, 0], visit)
-spots = [positions[p] for p in places[:count] if p in positions]
-if not rig or not spots:
-    sys.exit("screenshots: no player rig or spawn places in " + path)
-middle = [sum(s[i] for s in spots) / len(spots) for i in range(3)]
-near = min(spots, key=lambda s: math.dist(s, middle))
-away = [middle[0] - near[0], middle[2] - near[2]]
-length = math.hypot(*away) or 1.0
-# A few steps from the spawn place nearest the middle, towards the middle.
-stand = [near[0] + 3.0 * away[0] / length, near[1], near[2] + 3.0 * away[1] / length]
-target = min((s for s in spots if s is not near), key=lambda s: math.dist(s, stand), default=near)
-yaw = math.degrees(math.atan2(target[0] - stand[0], target[2] - stand[2]))
-rig[0]["position"] = [round(v, 2) for v in stand]
-rig[0]["rotation"] = [0, round(yaw, 1), 0]
-json.dump(scene, open(path, "w"))
-EOF
+    python3 "$root/scripts/scene_places.py" move-player "$scratch/fight/scenes/$1.json" "$2"
 }
 
 shot menu 0 30 --scene menu
@@ -134,8 +92,8 @@ first="${level_list[0]:-Hra}"
 read -r mission kills < <(mission_on "$first")
 fight_content "$first" "$kills"
 shot fight "$mission" 200 --scene "$first" --content "$scratch/fight"
-shot win "$mission" 160 --scene "$first" --call 100 "Level/Player Root/Player" \
-    playercontroller.konec
+player="$(python3 "$root/scripts/scene_places.py" player-path "$root/content/scenes/$first.json")"
+shot win "$mission" 160 --scene "$first" --call 100 "$player" playercontroller.konec
 
 # The README's gallery between its two markers, one image for each shot made above.
 python3 - "$root/README.md" "${level_list[@]}" <<'EOF'
