@@ -7,6 +7,7 @@
 
 #include "app/commands.h"
 #include "app/game_setup.h"
+#include "app/play_calls.h"
 #include "platform/app/app_services.h"
 #include "platform/audio/sound_synth.h"
 #include "platform/core/scene_loader.h"
@@ -26,6 +27,7 @@ struct PlayOptions {
     std::filesystem::path prefs;
     std::filesystem::path content;
     bool scripted_ads = false;
+    std::vector<TimedCall> calls;
 };
 
 const char* usage =
@@ -34,10 +36,12 @@ const char* usage =
     "         [--render-scale S] [--quality 0-5] [--touch] [--no-sound] [--show-frame-time]\n"
     "         [--show-navigation]\n"
     "         [--mouse-sensitivity X] [--dead-zone X] [--invert-look] [--font FILE]\n"
-    "         [--prefs FILE] [--content DIR] [--scripted-ads]\n"
+    "         [--prefs FILE] [--content DIR] [--scripted-ads] [--call FRAME PATH HANDLER]\n"
     "  starts on the loading screen, then the main menu; --scene NAME opens another scene\n"
     "  (menu, Hra, test_range, ...)\n"
     "  --scripted-ads: adverts answer at once without showing (repeatable screenshots)\n"
+    "  --call: with --screenshot, calls [CLASS.]HANDLER on the object PATH before frame FRAME\n"
+    "          (from 0; repeatable), e.g. --call 5 \"Menu/Weapons\" Button.click\n"
     "keys: Alt+Enter fullscreen, F3 frame time, F4 navigation mesh and paths\n";
 
 bool number(const std::string& text, float& out) {
@@ -109,6 +113,14 @@ std::string parse(const std::vector<std::string>& args, PlayOptions& o) {
             o.prefs = s;
         } else if (a == "--scripted-ads") {
             o.scripted_ads = true;
+        } else if (a == "--call") {
+            if (i + 3 >= args.size()) return "--call needs a frame, an object path and a handler";
+            TimedCall call;
+            if (std::string bad = parse_timed_call(args[i + 1], args[i + 2], args[i + 3], call);
+                !bad.empty())
+                return bad;
+            i += 3;
+            o.calls.push_back(std::move(call));
         } else if (a == "--content") {
             if (!text(s)) return "--content needs a folder";
             o.content = s;
@@ -117,6 +129,7 @@ std::string parse(const std::vector<std::string>& args, PlayOptions& o) {
         }
     }
     if (!o.screenshot.empty() && o.frames == 0) o.frames = 1;
+    if (!o.calls.empty() && o.screenshot.empty()) return "--call needs --screenshot";
     return {};
 }
 
@@ -168,6 +181,10 @@ int run_play(const std::vector<std::string>& args) {
         // Screenshots for tests are repeatable: fixed frame time, then the picture of the last
         // frame.
         for (int n = 0; n < o.frames && !engine::app::quit_requested(*world); ++n) {
+            if (std::string bad = run_due_calls(*world, o.calls, n); !bad.empty()) {
+                std::fprintf(stderr, "play: %s\n", bad.c_str());
+                return 1;
+            }
             front_end->poll_events();
             front_end->run_frame(world->options().fixed_frame_time);
             if (n + 1 < o.frames) front_end->present();

@@ -70,16 +70,21 @@ struct Penetration : btCollisionWorld::ContactResultCallback {
 
 class Mover {
 public:
-    Mover(PhysicsImpl& impl, btCollisionObject* self, const btConvexShape* shape, float skin,
-          float walkable)
-        : impl_(impl), self_(self), shape_(shape), skin_(skin), walkable_(walkable) {}
+    Mover(PhysicsImpl& impl, const Collider& collider, btCollisionObject* self,
+          const btConvexShape* shape, float skin, float walkable)
+        : impl_(impl),
+          collider_(collider),
+          self_(self),
+          shape_(shape),
+          skin_(skin),
+          walkable_(walkable) {}
 
     Vec3 depenetrate(Vec3 p) {
         for (int i = 0; i < 4; ++i) {
             self_->setWorldTransform(btTransform(btQuaternion::getIdentity(), to_bt(p)));
             if (impl_.query_trace)
                 impl_.query_trace->push_back(
-                    {PhysicsImpl::TracedQuery::Kind::capsule_contacts, p, p});
+                    {PhysicsImpl::TracedQuery::Kind::capsule_contacts, p, p, 0, &collider_});
             Penetration overlap(self_);
             impl_.dynamics->contactTest(self_, overlap);
             if (overlap.deepest >= -1e-3f) break;
@@ -114,7 +119,7 @@ private:
         btVector3 a = to_bt(from), b = to_bt(from + delta);
         if (impl_.query_trace)
             impl_.query_trace->push_back(
-                {PhysicsImpl::TracedQuery::Kind::capsule_sweep, from, from + delta});
+                {PhysicsImpl::TracedQuery::Kind::capsule_sweep, from, from + delta, 0, &collider_});
         SweepCallback cb(a, b, self_);
         btTransform ta(btQuaternion::getIdentity(), a), tb(btQuaternion::getIdentity(), b);
         impl_.dynamics->convexSweepTest(shape_, ta, tb, cb, 0);
@@ -177,6 +182,7 @@ private:
     }
 
     PhysicsImpl& impl_;
+    const Collider& collider_;
     btCollisionObject* self_;
     const btConvexShape* shape_;
     float skin_;
@@ -200,7 +206,7 @@ int PhysicsSystem::move_character(CharacterController& cc, Vec3 motion, Vec3& mo
     // Moved to no number since the last sync: it is taken out at the next one.
     if (!finite(start)) return collided_none;
     float walkable = std::cos(std::min(or_least(cc.slope_limit, 0), 90.0f) * deg_to_rad) - 1e-4f;
-    Mover mover(I, r->object.get(), static_cast<const btConvexShape*>(r->shape.get()),
+    Mover mover(I, cc, r->object.get(), static_cast<const btConvexShape*>(r->shape.get()),
                 or_least(cc.skin_width, 0.001f), walkable);
     Vec3 p = mover.depenetrate(start);
     float step = or_least(cc.step_offset, 0);

@@ -230,8 +230,9 @@ struct PhysicsImpl {
 
     // When set, every query the layer asks of Bullet is written here (a benchmark replays them on
     // bare Bullet): a character controller's capsule sweeps from `from` to `to` and contact tests
-    // at `from`, ray casts from `from` to `to`, sphere overlaps of `radius` at `from`, and the
-    // contact test of a trigger volume with an object overlapping it (colliders `a` and `b`).
+    // at `from` (the controller's collider in `a`), ray casts from `from` to `to`, sphere overlaps
+    // of `radius` at `from`, and the contact test of a trigger volume with an object overlapping
+    // it (colliders `a` and `b`).
     struct TracedQuery {
         enum class Kind { capsule_sweep, capsule_contacts, ray, sphere, trigger_pair } kind;
         Vec3 from, to;

@@ -109,6 +109,11 @@ TEST_F(PlayCommand, BadInputGivesAMessageNotACrash) {
         {"quality out of range", "", "--quality 9", 2, "--quality"},
         {"scene name leaving its folder", " SDL_VIDEODRIVER=offscreen",
          "--scene ../assets --frames 1", 1, "bad scene name"},
+        {"call without a screenshot", "", "--call 1 Camera open", 2, "--call needs --screenshot"},
+        {"call missing its handler", "", "--call 1 Camera", 2, "--call needs a handler"},
+        {"call to no such object", " SDL_VIDEODRIVER=offscreen",
+         "--scene render_fixture --screenshot /dev/null --call 0 Nobody open", 1,
+         "no object \"Nobody\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
