@@ -189,6 +189,43 @@ TEST_P(LevelScene, LoadsCleanlyWithEverythingAMissionNeedsOnItsMesh) {
     }
 }
 
+TEST_P(LevelScene, ThePlayerClimbsEachLadderOntoWhatItLeadsTo) {
+    const std::string scene = GetParam();
+    auto world = level_world(0);
+    load_through_the_loop(*world, scene);
+    playercontroller* pc = player_of(*world);
+    ASSERT_NE(pc, nullptr);
+    Entity& player = pc->entity();
+    std::vector<Ladder*> ladders = world->find_all<Ladder>();
+    ASSERT_FALSE(ladders.empty());
+    for (Ladder* ladder : ladders) {
+        SCOPED_TRACE(ladder->entity().path());
+        ASSERT_NE(ladder->bottom.get(), nullptr);
+        ASSERT_NE(ladder->top.get(), nullptr);
+        // Three units out from its foot, on the ground, facing it.
+        Vec3 out = ladder->entity().rotation() * Vec3{0, 0, 1};
+        out.y = 0;
+        NavMeshHit ground;
+        ASSERT_TRUE(
+            sample_nav_position(*world, ladder->bottom->position() + out * 3.0f, ground, 1.5f));
+        player.set_position(ground.position);
+        player.set_euler_angles({0, std::atan2(-out.x, -out.z) * 180.0f / 3.14159265f, 0});
+        world->step_frames(2, frame_time);
+        world->input().set_axis("Vertical", 1);
+        for (int f = 0; f < 200 && !pc->climbladder; ++f) world->step_frames(1, frame_time);
+        ASSERT_TRUE(pc->climbladder);
+        // Up, over the top and a few steps on.
+        for (int f = 0; f < 600 && pc->climbladder; ++f) world->step_frames(1, frame_time);
+        world->step_frames(10, frame_time);
+        world->input().set_axis("Vertical", 0);
+        world->step_frames(30, frame_time);
+        EXPECT_FALSE(pc->climbladder);
+        EXPECT_TRUE(pc->prevGrounded);
+        EXPECT_GT(player.position().y, ladder->top->position().y - 1.0f);
+    }
+    EXPECT_EQ(world->log().count(LogLevel::error), 0u);
+}
+
 // The mission's row of the shipped table: how many to kill and the monsters' name.
 struct MissionRow {
     int kills;
