@@ -20,6 +20,7 @@
 #include "platform/kit/ladder.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/nav/nav_mesh.h"
+#include "platform/render/render_settings.h"
 #include "platform/ui/labels.h"
 #include "player/player_controller.h"
 #include "support/test_world.h"
@@ -100,15 +101,6 @@ playercontroller* player_of(World& world) {
 
 float horizontal_distance(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
-// Whether some object of the scene carries a component of the named class.
-bool has_component_named(const Entity& e, std::string_view name) {
-    for (const auto& c : e.components())
-        if (c->class_info().name == name) return true;
-    for (const auto& child : e.children())
-        if (has_component_named(*child, name)) return true;
-    return false;
-}
-
 bool places_instance(const Json& objects, const std::string& template_name) {
     for (const Json& o : objects) {
         if (o.value("instance", std::string()) == template_name) return true;
@@ -161,21 +153,13 @@ TEST_P(LevelScene, LoadsCleanlyWithEverythingAMissionNeedsOnItsMesh) {
     EXPECT_FALSE(world->find_all<world::explozeAuta>().empty());
     std::vector<Entity*> routes = world->all_tagged("PatrolRoute");
     EXPECT_GE(routes.size(), 2u);
-    // The sky and fog, once the engine has them.
-    if (world->registry().find("Atmosphere")) {
-        bool atmosphere = false;
-        for (const auto& root : world->roots())
-            atmosphere = atmosphere || has_component_named(*root, "Atmosphere");
-        EXPECT_TRUE(atmosphere);
-    }
-    // The player's rig and HUD come from the one level frame, once there is one.
+    // Its own sky and fog.
+    EXPECT_EQ(world->find_all<Atmosphere>().size(), 1u);
+    // The player's rig and HUD come from the one level frame.
     Json data = parse_json_text(read_text(world->content_file("scenes/" + scene + ".json")));
-    if (fs::exists(world->content_file("templates/level_frame.json"))) {
-        EXPECT_TRUE(places_instance(data["objects"], "level_frame"));
-    } else {
-        EXPECT_TRUE(places_instance(data["objects"], "player_rig"));
-        EXPECT_TRUE(places_instance(data["objects"], "hud"));
-    }
+    EXPECT_TRUE(places_instance(data["objects"], "level_frame"));
+    EXPECT_FALSE(places_instance(data["objects"], "player_rig"));
+    EXPECT_FALSE(places_instance(data["objects"], "hud"));
 
     // Monsters appear at the spawn places and boxes around the box points: all on the mesh.
     for (const Ref<Entity>& place : pc->poleMist) {
