@@ -20,6 +20,7 @@
 #include "platform/kit/ladder.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/nav/nav_mesh.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/render/render_settings.h"
 #include "platform/ui/labels.h"
 #include "player/player_controller.h"
@@ -153,6 +154,8 @@ TEST_P(LevelScene, LoadsCleanlyWithEverythingAMissionNeedsOnItsMesh) {
     EXPECT_FALSE(world->find_all<world::explozeAuta>().empty());
     std::vector<Entity*> routes = world->all_tagged("PatrolRoute");
     EXPECT_GE(routes.size(), 2u);
+    // Light enough to draw on a phone, the frame and a mission's monsters included.
+    EXPECT_LE(world->live_components<MeshRenderer>().size(), 1500u);
     // Its own sky and fog.
     EXPECT_EQ(world->find_all<Atmosphere>().size(), 1u);
     // The player's rig and HUD come from the one level frame.
