@@ -751,7 +751,10 @@ std::shared_ptr<AsyncOperation> World::load_scene_async(int build_index) {
 
 std::shared_ptr<AsyncOperation> World::load_scene_async(const std::string& name) {
     if (!valid_scene(name)) {
-        log_.error("unknown scene \"" + name + "\"");
+        // Names the file looked for, when the name could be one.
+        std::string where;
+        if (valid_resource_name(name)) where = ": no file " + scene_file(name).string();
+        log_.error("unknown scene \"" + name + "\"" + where);
         return nullptr;
     }
     if (scene_request_) {
