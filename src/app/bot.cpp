@@ -94,21 +94,26 @@ void Bot::let_go() {
 Entity* Bot::nearest_monster(Vec3 from) const {
     Entity* best = nullptr;
     float best_distance = std::numeric_limits<float>::infinity();
-    for (auto* agent : world_.find_all<engine::ai::AIAgent>()) {
-        if (!alive(*agent)) continue;
-        float d = engine::distance(from, agent->entity().position());
-        if (d < best_distance) {
-            best_distance = d;
-            best = &agent->entity();
+    // Monsters far from the player are switched off until the player comes near (distance
+    // activation); they stay where they are and are walked to all the same.
+    const bool switched_off_too = true;
+    for (const auto& root : world_.roots()) {
+        for (auto* agent : root->find_all_in_children<engine::ai::AIAgent>(switched_off_too)) {
+            if (!alive(*agent)) continue;
+            float d = engine::distance(from, agent->entity().position());
+            if (d < best_distance) {
+                best_distance = d;
+                best = &agent->entity();
+            }
         }
-    }
-    // The roaming kinds hunt without an agent; they are fought the same way.
-    for (auto* roamer : world_.find_all<enemies::creeper>()) {
-        if (roamer->hitpoints <= 0) continue;
-        float d = engine::distance(from, roamer->entity().position());
-        if (d < best_distance) {
-            best_distance = d;
-            best = &roamer->entity();
+        // The roaming kinds hunt without an agent; they are fought the same way.
+        for (auto* roamer : root->find_all_in_children<enemies::creeper>(switched_off_too)) {
+            if (roamer->hitpoints <= 0) continue;
+            float d = engine::distance(from, roamer->entity().position());
+            if (d < best_distance) {
+                best_distance = d;
+                best = &roamer->entity();
+            }
         }
     }
     return best;

@@ -188,8 +188,9 @@ TEST_F(LevelFlowTest, NextLevelAfterTheLastLevelSceneIsTheFirstLevelOfTheBuildLi
     pc = world->first_tagged("Player")->find_component<playercontroller>();
     pc->nextLevel();
     EXPECT_EQ(world->prefs().get_int("level"), 10);
-    // No file stands behind the level names here, so the attempt shows in the log.
-    EXPECT_TRUE(world->log().contains("unknown scene \"Hra 3\""));
+    // The shipped "Hra 3" loads in the background and takes over.
+    for (int i = 0; i < 30 && world->active_scene() != "Hra 3"; ++i) world->step();
+    EXPECT_EQ(world->active_scene(), "Hra 3");
     EXPECT_FALSE(world->log().contains("unknown scene \"Hra\""));
 }
 
