@@ -12,6 +12,7 @@
 #include "platform/core/scene_loader.h"
 #include "platform/devices/front_end.h"
 #include "platform/devices/paths.h"
+#include "player/tags.h"
 
 namespace app {
 
@@ -128,6 +129,8 @@ int run_play(const std::vector<std::string>& args) {
         }
     }
     PlayOptions o;
+    // Scenes with the player are levels; the others (loading, menu) draw at the idle rate.
+    o.front_end.level_tag = std::string(game::tag::player);
     if (std::string bad = parse(args, o); !bad.empty()) {
         std::fprintf(stderr, "play: %s\n%s", bad.c_str(), usage);
         return 2;

@@ -12,6 +12,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/core/world.h"
 #include "platform/ui/carousel.h"
+#include "platform/ui/ui_sounds.h"
 
 namespace game {
 
@@ -279,22 +280,26 @@ void SelectorManager::Buy() {
                   "\" has a negative price (" + std::to_string(item->value) +
                   "); it is not for sale");
         set_text(ItemData.get(), "Not for sale");
+        engine::play_ui_sound(world(), engine::UiSound::refused);
         return;
     }
     const int coins = h->shop_coins();
     const int level = player_level();
     if (coins < item->value) {
         set_text(ItemData.get(), level < item->AvailableAtLvl ? "Low level" : "Not enough coins");
+        engine::play_ui_sound(world(), engine::UiSound::refused);
         return;
     }
     // The store is the record of what was paid for: a weapon it already holds is never sold again.
     if (!item->Locked || prefs.get_int(owned_key) == 1) {
         item->Locked = false;
         set_text(ItemData.get(), "Already Owned");
+        engine::play_ui_sound(world(), engine::UiSound::refused);
         return;
     }
     if (level < item->AvailableAtLvl) {
         set_text(ItemData.get(), "Low level");
+        engine::play_ui_sound(world(), engine::UiSound::refused);
         return;
     }
     h->shop_purchase(item->value);
@@ -302,6 +307,7 @@ void SelectorManager::Buy() {
         log.error("shop: the payment of " + std::to_string(item->value) + " coins for weapon " +
                   std::to_string(weapon) + " did not go through; nothing was bought");
         Refresh();
+        engine::play_ui_sound(world(), engine::UiSound::refused);
         return;
     }
     prefs.set_int(owned_key, 1);
@@ -309,6 +315,7 @@ void SelectorManager::Buy() {
     bought_.push_back({weapon, item->materialSelected});
     item->next_material();
     Refresh();
+    engine::play_ui_sound(world(), engine::UiSound::purchase);
 }
 
 void SelectorManager::Select() {

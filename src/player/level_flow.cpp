@@ -15,6 +15,7 @@ void playercontroller::describe_level_flow(engine::ClassBuilder<playercontroller
     b.handler("odpocetKonce", &playercontroller::odpocetKonce)
         .handler("konec", &playercontroller::konec)
         .handler("pause", &playercontroller::pause)
+        .handler("OnApplicationFocus", &playercontroller::OnApplicationFocus)
         .handler("options", &playercontroller::options)
         .handler("optionsBack", &playercontroller::optionsBack)
         .handler("menu", &playercontroller::menu)
@@ -134,6 +135,13 @@ void playercontroller::pause() {
     show(1, was_paused);
     show(2, was_paused);
     w.prefs().checkpoint();
+}
+
+// A player who leaves the window mid-fight comes back to the pause panel, not to a lost fight.
+// Only a running game pauses: a paused or won level stays as it is, and coming back resumes
+// nothing by itself.
+void playercontroller::OnApplicationFocus(bool focused) {
+    if (!focused && !pauza && world().time_scale() > 0) pause();
 }
 
 void playercontroller::options() {

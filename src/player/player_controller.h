@@ -139,6 +139,8 @@ public:
     void odpocetKonce();
     void konec();
     void pause();
+    // The window lost or regained the player (engine::app::focus_message).
+    void OnApplicationFocus(bool focused);
     void options();
     void optionsBack();
     void menu();
