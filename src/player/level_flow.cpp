@@ -6,6 +6,7 @@
 #include "menus/pref_keys.h"
 #include "menus/scene_names.h"
 #include "platform/core/world.h"
+#include "player/input_names.h"
 #include "player/player_controller.h"
 #include "player/tags.h"
 
@@ -142,6 +143,13 @@ void playercontroller::pause() {
 // nothing by itself.
 void playercontroller::OnApplicationFocus(bool focused) {
     if (!focused && !pauza && world().time_scale() > 0) pause();
+}
+
+// Escape (and whatever the bindings add to it, a gamepad's Start) pauses and resumes, as the HUD's
+// pause control does; a won level has no pause.
+void playercontroller::pause_on_key() {
+    if (!world().input().key_down(game::key::escape)) return;
+    if (pauza || world().time_scale() > 0) pause();
 }
 
 void playercontroller::options() {

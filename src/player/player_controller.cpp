@@ -196,6 +196,7 @@ void playercontroller::update() {
     regenerate();
     write_health_line();
     fade_pain_overlay();
+    pause_on_key();
 }
 
 void playercontroller::death_test() {
