@@ -93,11 +93,12 @@ TEST_F(FocusTest, APausedOrWonLevelStaysAsItIs) {
 TEST_F(FocusTest, OnTheMenuNothingChanges) {
     load("menu");
     ASSERT_FALSE(player);
-    size_t logged = world->log().entries().size();
     flow.handle(*world, window_event(SDL_WINDOWEVENT_FOCUS_LOST));
     world->step();
     EXPECT_EQ(world->time_scale(), 1.0f);
-    EXPECT_EQ(world->log().entries().size(), logged);
+    EXPECT_TRUE(world->find_path("Menu/Main buttons/Play")->active_in_tree());
+    for (const auto& e : world->log().entries())
+        EXPECT_EQ(e.level, engine::LogLevel::info) << e.text;
     EXPECT_FALSE(flow.handle(*world, window_event(SDL_WINDOWEVENT_MOVED)));
 }
 
