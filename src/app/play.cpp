@@ -39,7 +39,9 @@ const char* usage =
     "  starts on the loading screen, then the main menu; --scene NAME opens another scene\n"
     "  (menu, Hra, test_range, ...)\n"
     "  --scripted-ads: adverts answer at once without showing (repeatable screenshots)\n"
-    "keys: Alt+Enter fullscreen, F3 frame time, F4 navigation mesh and paths\n";
+    "  --frame-cap: frames per second of a running level without vsync; menus, loading and\n"
+    "    paused levels draw at most 30\n"
+    "keys: Alt+Enter fullscreen, F3 frame time, F4 navigation mesh and paths, Escape pause\n";
 
 bool number(const std::string& text, float& out) {
     char* end = nullptr;
