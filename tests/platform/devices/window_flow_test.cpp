@@ -88,6 +88,11 @@ TEST_F(FocusTest, APausedOrWonLevelStaysAsItIs) {
     EXPECT_FALSE(player->pauza);
     EXPECT_FALSE(shown("HUD/Pause menu"));
     EXPECT_TRUE(shown("HUD/Win panel"));
+    // Nor does Escape open the pause panel over the win panel.
+    world->input().press_key("Escape");
+    world->step_frames(2);
+    EXPECT_FALSE(player->pauza);
+    EXPECT_FALSE(shown("HUD/Pause menu"));
 }
 
 TEST_F(FocusTest, OnTheMenuNothingChanges) {
