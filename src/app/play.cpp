@@ -13,6 +13,7 @@
 #include "platform/core/scene_loader.h"
 #include "platform/devices/front_end.h"
 #include "platform/devices/paths.h"
+#include "player/tags.h"
 
 namespace app {
 
@@ -42,7 +43,9 @@ const char* usage =
     "  --scripted-ads: adverts answer at once without showing (repeatable screenshots)\n"
     "  --call: with --screenshot, calls [CLASS.]HANDLER on the object PATH before frame FRAME\n"
     "          (from 0; repeatable), e.g. --call 5 \"Menu/Weapons\" Button.click\n"
-    "keys: Alt+Enter fullscreen, F3 frame time, F4 navigation mesh and paths\n";
+    "  --frame-cap: frames per second of a running level without vsync; menus, loading and\n"
+    "    paused levels draw at most 30\n"
+    "keys: Alt+Enter fullscreen, F3 frame time, F4 navigation mesh and paths, Escape pause\n";
 
 bool number(const std::string& text, float& out) {
     char* end = nullptr;
@@ -143,6 +146,8 @@ int run_play(const std::vector<std::string>& args) {
         }
     }
     PlayOptions o;
+    // Scenes with the player are levels; the others (loading, menu) draw at the idle rate.
+    o.front_end.level_tag = std::string(game::tag::player);
     if (std::string bad = parse(args, o); !bad.empty()) {
         std::fprintf(stderr, "play: %s\n%s", bad.c_str(), usage);
         return 2;

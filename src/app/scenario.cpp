@@ -367,6 +367,10 @@ const ScenarioQuery query_table[] = {
      [](ScenarioRunner& r, const ScenarioLine&, Json& result) {
          result["value"] = r.world().active_scene();
      }},
+    {"device", "device", 1,
+     [](ScenarioRunner& r, const ScenarioLine&, Json& result) {
+         result["value"] = engine::input_device_name(r.world().input().device());
+     }},
     {"listener-volume", "listener-volume", 1,
      [](ScenarioRunner& r, const ScenarioLine&, Json& result) {
          result["value"] = r.world().listener_volume();
@@ -598,6 +602,21 @@ const ScenarioCommand command_table[] = {
          r.world().touch().set_axis_raw(l[1].text, to_number(l[2], "axis value"));
      }},
     {"ads", "ads PLACEMENT|init OUTCOME [FRAMES]", command_ads},
+    // `device` on its own is the query.
+    {"device", "device keyboard|gamepad|touch",
+     [](ScenarioRunner& r, const ScenarioLine& l) {
+         engine::InputDevice device;
+         if (l[1].quoted || !engine::input_device_named(l[1].text, device))
+             bad("device: keyboard, gamepad or touch, got \"" + l[1].text + "\"");
+         r.world().input().set_device(device);
+     },
+     [](size_t n) { return n == 2; }},
+    {"focus", "focus lost|gained",
+     [](ScenarioRunner& r, const ScenarioLine& l) {
+         l.need(2);
+         if (l[1].quoted || (l[1].text != "lost" && l[1].text != "gained")) l.fail_usage();
+         engine::app::application_focus(r.world(), l[1].text == "gained");
+     }},
     {"call", "call PATH [CLASS.]HANDLER [ARG]", command_call},
     {"send", "send PATH MESSAGE [ARG] [up|down] [required]", command_send},
     {"set", "set PATH FIELD VALUE", command_set},

@@ -81,6 +81,7 @@ constexpr PrefKey key_table[] = {
     int_key(pref::banner_counter, absent, "banner start counter, stepping 0, 1, 2, 0"),
     numbered(int_key(pref::banner_dismissed, absent,
                      "1: banner n's store page was opened; never shown again")),
+    int_key(pref::controls_seen, absent, "1 once the controls overlay has shown in a level"),
     written_only(int_key(pref::remind, 0, "written by the first-run block")),
     written_only(
         int_key(pref::advert_at_start, 0, "written 0 at menu start, pause, next level, death")),

@@ -38,6 +38,8 @@ inline constexpr std::string_view banner_dismissed = "vypnout";
 inline constexpr std::string_view remind = "remindValue";
 inline constexpr std::string_view advert_at_start = "ReklamaZacatek";
 inline constexpr std::string_view building_score = "SkoreDomy";
+// 1 once the controls overlay has been shown at a level's start.
+inline constexpr std::string_view controls_seen = "controls_seen";
 }  // namespace pref
 
 enum class PrefType { int32, float32 };

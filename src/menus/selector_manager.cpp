@@ -13,6 +13,7 @@
 #include "platform/core/world.h"
 #include "platform/ui/carousel.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/ui_sounds.h"
 
 namespace game {
 
@@ -299,22 +300,26 @@ void SelectorManager::Buy() {
                   "\" has a negative price (" + std::to_string(item->value) +
                   "); it is not for sale");
         set_text(ItemData.get(), "Not for sale");
+        engine::play_ui_sound(world(), engine::UiSound::refused);
         return;
     }
     const int coins = h->shop_coins();
     const int level = player_level();
     if (coins < item->value) {
         set_text(ItemData.get(), level < item->AvailableAtLvl ? "Low level" : "Not enough coins");
+        engine::play_ui_sound(world(), engine::UiSound::refused);
         return;
     }
     // The store is the record of what was paid for: a weapon it already holds is never sold again.
     if (!item->Locked || prefs.get_int(owned_key) == 1) {
         item->Locked = false;
         set_text(ItemData.get(), "Already Owned");
+        engine::play_ui_sound(world(), engine::UiSound::refused);
         return;
     }
     if (level < item->AvailableAtLvl) {
         set_text(ItemData.get(), "Low level");
+        engine::play_ui_sound(world(), engine::UiSound::refused);
         return;
     }
     h->shop_purchase(item->value);
@@ -322,6 +327,7 @@ void SelectorManager::Buy() {
         log.error("shop: the payment of " + std::to_string(item->value) + " coins for weapon " +
                   std::to_string(weapon) + " did not go through; nothing was bought");
         Refresh();
+        engine::play_ui_sound(world(), engine::UiSound::refused);
         return;
     }
     prefs.set_int(owned_key, 1);
@@ -330,6 +336,7 @@ void SelectorManager::Buy() {
     item->next_material();
     show_locks();
     Refresh();
+    engine::play_ui_sound(world(), engine::UiSound::purchase);
 }
 
 void SelectorManager::Select() {

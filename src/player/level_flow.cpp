@@ -6,6 +6,7 @@
 #include "menus/pref_keys.h"
 #include "menus/scene_names.h"
 #include "platform/core/world.h"
+#include "player/input_names.h"
 #include "player/player_controller.h"
 #include "player/tags.h"
 
@@ -15,6 +16,7 @@ void playercontroller::describe_level_flow(engine::ClassBuilder<playercontroller
     b.handler("odpocetKonce", &playercontroller::odpocetKonce)
         .handler("konec", &playercontroller::konec)
         .handler("pause", &playercontroller::pause)
+        .handler("OnApplicationFocus", &playercontroller::OnApplicationFocus)
         .handler("options", &playercontroller::options)
         .handler("optionsBack", &playercontroller::optionsBack)
         .handler("menu", &playercontroller::menu)
@@ -134,6 +136,20 @@ void playercontroller::pause() {
     show(1, was_paused);
     show(2, was_paused);
     w.prefs().checkpoint();
+}
+
+// A player who leaves the window mid-fight comes back to the pause panel, not to a lost fight.
+// Only a running game pauses: a paused or won level stays as it is, and coming back resumes
+// nothing by itself.
+void playercontroller::OnApplicationFocus(bool focused) {
+    if (!focused && !pauza && world().time_scale() > 0) pause();
+}
+
+// Escape (and whatever the bindings add to it, a gamepad's Start) pauses and resumes, as the HUD's
+// pause control does; a won level has no pause.
+void playercontroller::pause_on_key() {
+    if (!world().input().key_down(game::key::escape)) return;
+    if (pauza || world().time_scale() > 0) pause();
 }
 
 void playercontroller::options() {

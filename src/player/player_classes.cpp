@@ -3,6 +3,7 @@
 
 #include "platform/core/class_info.h"
 #include "player/camera_rotate.h"
+#include "player/controls_overlay.h"
 #include "player/pickups.h"
 #include "player/player_controller.h"
 #include "player/player_rotate.h"
@@ -24,6 +25,7 @@ void register_player_classes(engine::ClassRegistry& registry) {
     registry.add<Ammo>("Ammo");
     registry.add<HPScript>("HPScript");
     registry.add<ARScript>("ARScript");
+    registry.add<ControlsOverlay>("ControlsOverlay");
 }
 
 }  // namespace player

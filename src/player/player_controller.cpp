@@ -10,6 +10,7 @@
 #include "platform/core/world.h"
 #include "menus/pref_keys.h"
 #include "player/content_tables.h"
+#include "player/controls_overlay.h"
 #include "player/input_names.h"
 #include "player/messages.h"
 
@@ -171,6 +172,7 @@ void playercontroller::start() {
     armorText();
     start_routine(FindTextEvent());
     if (pauzeObj.size() > 5 && pauzeObj[5]) pauzeObj[5]->set_active(false);
+    show_controls_overlay_once(w);
 }
 
 void playercontroller::apply_view_distance() {
@@ -194,6 +196,7 @@ void playercontroller::update() {
     regenerate();
     write_health_line();
     fade_pain_overlay();
+    pause_on_key();
 }
 
 void playercontroller::death_test() {

@@ -139,6 +139,10 @@ public:
     void odpocetKonce();
     void konec();
     void pause();
+    // The window lost or regained the player (engine::app::focus_message).
+    void OnApplicationFocus(bool focused);
+    // Escape pauses and resumes; called every frame.
+    void pause_on_key();
     void options();
     void optionsBack();
     void menu();

@@ -105,6 +105,12 @@ TEST(ScenarioTest, MalformedLinesStopWithTheLineAndAClearMessage) {
         {"load #1x\n", 1, "whole number"},
         {"load # no position, a comment\n", 1, "usage: load"},
         {"load vitals_fixture\nstep 2 #3\n", 2, "frame time must be a number"},
+        // The device in hand and the window's focus.
+        {"device mouse\n", 1, "device: keyboard, gamepad or touch, got \"mouse\""},
+        {"device \"touch\"\n", 1, "device: keyboard, gamepad or touch"},
+        {"device touch now\n", 1, "too many words for \"device\""},
+        {"focus away\n", 1, "usage: focus lost|gained"},
+        {"focus\n", 1, "usage: focus lost|gained"},
     };
     for (const Malformed& c : cases) {
         SCOPED_TRACE(c.script.substr(0, 80));
@@ -133,6 +139,16 @@ struct Runs {
     int status;
 };
 
+// Each script runs to its exit status.
+template <size_t N>
+void expect_statuses(const Runs (&cases)[N]) {
+    for (const Runs& c : cases) {
+        SCOPED_TRACE(c.what);
+        Outcome r = run(c.script);
+        EXPECT_EQ(r.status, c.status) << (r.lines.empty() ? "" : r.lines.back().dump());
+    }
+}
+
 TEST(ScenarioTest, CommentsStartOnlyAtAWordAndBuildListPositionsLoad) {
     const Runs cases[] = {
         {"plain position", "load #1\nexpect scene eq vitals_fixture\n", 0},
@@ -151,11 +167,24 @@ TEST(ScenarioTest, CommentsStartOnlyAtAWordAndBuildListPositionsLoad) {
         {"a failing check after a comment still counts",
          "load vitals_fixture # first\nstep 2\nexpect text HUD/Health eq \"Health : 1\" # no\n", 1},
     };
-    for (const Runs& c : cases) {
-        SCOPED_TRACE(c.what);
-        Outcome r = run(c.script);
-        EXPECT_EQ(r.status, c.status) << (r.lines.empty() ? "" : r.lines.back().dump());
-    }
+    expect_statuses(cases);
+}
+
+TEST(ScenarioTest, TheDeviceInHandAndTheWindowsFocusReachTheGame) {
+    const Runs cases[] = {
+        {"the device starts as keyboard and mouse and follows the command",
+         "expect device eq keyboard\ndevice gamepad\nexpect device eq gamepad\ndevice touch\n"
+         "expect device eq touch\n",
+         0},
+        {"focus lost pauses a running level, focus gained resumes nothing",
+         "load vitals_fixture\nstep\nfocus lost\nexpect time-scale eq 0\n"
+         "expect get \"Level/Player Root/Player\" playercontroller.pauza eq true\n"
+         "focus gained\nstep 5\nexpect time-scale eq 0\n",
+         0},
+        {"focus lost on the menu changes nothing",
+         "load menu\nstep\nfocus lost\nstep\nexpect time-scale eq 1\n", 0},
+    };
+    expect_statuses(cases);
 }
 
 TEST(ScenarioTest, BytesThatAreNotUtf8ArePrintedAsValidJson) {

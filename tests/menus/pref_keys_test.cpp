@@ -260,7 +260,8 @@ TEST(PrefKeyNames, EveryNamedKeyIsTheStoredStringAndATableRow) {
         {pref::banner_counter, "indexNahoda"},
         {pref::remind, "remindValue"},
         {pref::advert_at_start, "ReklamaZacatek"},
-        {pref::building_score, "SkoreDomy"}};
+        {pref::building_score, "SkoreDomy"},
+        {pref::controls_seen, "controls_seen"}};
     for (auto [name, stored] : names) {
         EXPECT_EQ(name, stored);
         const game::PrefKey* row = game::find_pref_key(name);

@@ -107,6 +107,15 @@ bool quit_requested(World& world) {
     return s && s->quit_requested();
 }
 
+void application_focus(World& world, bool focused) {
+    // A handler may load a scene or destroy objects: the roots are held by weak reference.
+    std::vector<Ref<Entity>> roots;
+    for (const auto& root : world.roots()) roots.emplace_back(root.get());
+    for (auto& r : roots) {
+        if (Entity* root = r.get()) root->send_down(focus_message, Value(focused));
+    }
+}
+
 std::vector<std::string> recorded_urls(World& world) {
     auto* s = world.system<AppServices>();
     auto* recorder = s ? dynamic_cast<RecordingUrlOpener*>(&s->opener()) : nullptr;

@@ -51,6 +51,10 @@ const std::string& application_id(World& world);
 bool open_url(World& world, std::string_view url);
 void quit(World& world);
 bool quit_requested(World& world);
+// The window gained or lost the player (focus, minimising, the app sent to the background):
+// every object's "OnApplicationFocus" handler hears true or false, in scene order.
+inline constexpr const char* focus_message = "OnApplicationFocus";
+void application_focus(World& world, bool focused);
 // The addresses the recording opener was asked for, oldest first; empty with another opener.
 std::vector<std::string> recorded_urls(World& world);
 // The window's front end opens addresses through the system.

@@ -190,6 +190,31 @@ bool ButtonSet::up(std::string_view name, int64_t frame) const {
     return it != buttons_.end() && it->second.up_frame == frame;
 }
 
+bool ButtonSet::any_down(int64_t frame) const {
+    for (const auto& [name, b] : buttons_) {
+        if (b.down_frame == frame) return true;
+    }
+    return false;
+}
+
+const char* input_device_name(InputDevice device) {
+    switch (device) {
+        case InputDevice::gamepad: return "gamepad";
+        case InputDevice::touch: return "touch";
+        default: return "keyboard";
+    }
+}
+
+bool input_device_named(std::string_view name, InputDevice& out) {
+    for (InputDevice d : {InputDevice::keyboard_mouse, InputDevice::gamepad, InputDevice::touch}) {
+        if (name == input_device_name(d)) {
+            out = d;
+            return true;
+        }
+    }
+    return false;
+}
+
 void Input::set_axis(std::string_view name, float value) {
     axes_.insert_or_assign(std::string(name), value);
 }

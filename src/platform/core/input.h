@@ -29,6 +29,12 @@ struct InputBinding {
 
 enum class InputKind { axis, button, key };
 
+// The device the player is using, so that what the screen explains matches their hands.
+enum class InputDevice { keyboard_mouse, gamepad, touch };
+const char* input_device_name(InputDevice device);
+// "keyboard", "gamepad" or "touch"; false for any other name.
+bool input_device_named(std::string_view name, InputDevice& out);
+
 // A declared action and its default bindings per device.
 struct InputAction {
     std::string name;
@@ -75,6 +81,8 @@ public:
     bool held(std::string_view name) const;
     bool down(std::string_view name, int64_t frame) const;
     bool up(std::string_view name, int64_t frame) const;
+    // Whether any button went down this frame.
+    bool any_down(int64_t frame) const;
 
 private:
     std::map<std::string, ButtonState, std::less<>> buttons_;
@@ -108,6 +116,12 @@ public:
 
     bool pointer_locked() const { return pointer_locked_; }
     void set_pointer_locked(bool locked) { pointer_locked_ = locked; }
+    // Any button or key went down this frame.
+    bool any_down() const { return buttons_.any_down(frame_) || keys_.any_down(frame_); }
+
+    // The device the source last heard from.
+    InputDevice device() const { return device_; }
+    void set_device(InputDevice device) { device_ = device; }
 
     // The declared actions. Once declared, reading an axis or button that is not among them
     // writes one warning per name to `log`.
@@ -129,6 +143,7 @@ private:
     ButtonSet keys_;
     int64_t frame_ = 0;
     bool pointer_locked_ = false;
+    InputDevice device_ = InputDevice::keyboard_mouse;
     InputBindings bindings_;
     int bindings_generation_ = 0;
     Log* log_ = nullptr;  // set once actions are declared; null means no checking
@@ -159,6 +174,7 @@ public:
     // Game side.
     bool button(std::string_view name) const { return buttons_.held(name); }
     bool button_down(std::string_view name) const { return buttons_.down(name, frame_); }
+    bool any_button_down() const { return buttons_.any_down(frame_); }
     float axis(std::string_view name) const;
     float sensitivity(std::string_view axis) const;
     void set_sensitivity(std::string_view axis, float sensitivity);

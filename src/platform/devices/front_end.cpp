@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "platform/app/app_services.h"
 #include "platform/ads/desktop_ads.h"
+#include "platform/app/app_services.h"
 #include "platform/audio/audio_device.h"
 #include "platform/devices/input_devices.h"
 #include "platform/nav/nav_mesh.h"
@@ -51,6 +51,9 @@ std::unique_ptr<FrontEnd> FrontEnd::open(World& world, FrontEndOptions options,
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
         world.log().warning(std::string("no gamepads: ") + SDL_GetError());
     }
+    // Until the player touches something, the device in use is the one the options suggest.
+    world.input().set_device(f->options_.input.touch_mode ? InputDevice::touch
+                                                          : InputDevice::keyboard_mouse);
     if (auto* scene = world.system<RenderScene>()) scene->set_collect_draw_lists(true);
     if (auto* capture = world.system<ScreenCapture>()) capture->set_window_attached(true);
     f->last_counter_ = f->last_frame_counter_ = SDL_GetPerformanceCounter();
@@ -69,15 +72,10 @@ FrontEnd::~FrontEnd() {
 
 ScreenSize FrontEnd::screen() const { return {window_->window_size(), window_->drawable_size()}; }
 
+// Losing the player lets go of everything held and pauses a running level (the game's own
+// handler decides); coming back resumes nothing by itself.
 void FrontEnd::handle_window_event(const SDL_Event& e) {
-    switch (e.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-            focused_ = false;
-            input_->release_all(world_);
-            break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; break;
-        default: break;
-    }
+    if (flow_.handle(world_, e) && !flow_.focused()) input_->release_all(world_);
 }
 
 // While a test advert covers the window it takes the pointer, the keys and the gamepad's
@@ -134,7 +132,11 @@ bool FrontEnd::poll_events() {
                 break;
             // A phone may end an app in the background without warning: save on the way there.
             case SDL_APP_WILLENTERBACKGROUND:
+                world_.prefs().checkpoint();
+                handle_window_event(e);
+                break;
             case SDL_APP_TERMINATING: world_.prefs().checkpoint(); break;
+            case SDL_APP_DIDENTERFOREGROUND:
             case SDL_WINDOWEVENT: handle_window_event(e); break;
             case SDL_CONTROLLERDEVICEADDED:
                 if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) {
@@ -170,7 +172,7 @@ bool FrontEnd::poll_events() {
 // (nobody asks), without focus or with the mouse as a finger the pointer is free.
 void FrontEnd::update_pointer_lock() {
     auto* ad = ads::desktop_ads(world_);
-    bool want = world_.input().pointer_locked() && world_.time_scale() > 0 && focused_ &&
+    bool want = world_.input().pointer_locked() && world_.time_scale() > 0 && focused() &&
                 !options_.input.touch_mode && !(ad && ad->covering());
     if (want != locked_) {
         SDL_SetRelativeMouseMode(want ? SDL_TRUE : SDL_FALSE);
@@ -255,12 +257,16 @@ void FrontEnd::add_navigation_view(Vec2 size) {
 
 void FrontEnd::present() { window_->swap(); }
 
+int FrontEnd::frame_cap() const {
+    return frame_cap_now(world_, options_.level_tag, window_->vsync(), options_.frame_cap);
+}
+
+// Sleeps off what is left of the frame's share of a second under the cap.
 void FrontEnd::pace(uint64_t frame_start) {
-    if (window_->vsync() || options_.frame_cap <= 0) return;
     double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     double spent = static_cast<double>(SDL_GetPerformanceCounter() - frame_start) / freq;
-    double budget = 1.0 / options_.frame_cap;
-    if (spent < budget) SDL_Delay(static_cast<Uint32>((budget - spent) * 1000.0));
+    double sleep = pacing_sleep(spent, frame_cap());
+    if (sleep > 0) SDL_Delay(static_cast<Uint32>(sleep * 1000.0));
 }
 
 void FrontEnd::run(int frames) {

@@ -11,6 +11,7 @@
 #include "platform/audio/mixer.h"
 #include "platform/devices/input_settings.h"
 #include "platform/devices/window.h"
+#include "platform/devices/window_flow.h"
 #include "platform/ui/draw_list.h"
 #include "platform/ui/layout.h"
 
@@ -27,7 +28,10 @@ struct FrontEndOptions {
     WindowOptions window;
     bool sound = true;
     float render_scale = 0;  // 0: from the quality level
-    int frame_cap = 120;     // frames per second when vsync is off; 0 for none
+    int frame_cap = 120;     // frames per second of a running level when vsync is off; 0: none
+    // Scenes holding an object with this tag are levels: they draw at the full rate while time
+    // moves; other scenes and frozen levels at most at `idle_frame_cap`. Empty: every scene.
+    std::string level_tag;
     InputSettings input;
     std::filesystem::path font;  // empty: the default font
     bool show_frame_time = false;
@@ -56,6 +60,8 @@ public:
     void draw();
     void add_navigation_view(Vec2 size);
     void present();
+    // The frames a second the loop holds itself to now (0: the display's rate or none).
+    int frame_cap() const;
 
     // The window's current picture, top row first.
     std::vector<uint8_t> capture(int& width, int& height) const;
@@ -70,6 +76,7 @@ public:
 private:
     FrontEnd(World& world, FrontEndOptions options);
     void handle_window_event(const SDL_Event& e);
+    bool focused() const { return flow_.focused(); }
     bool advert_input(const SDL_Event& e);
     void update_pointer_lock();
     void pace(uint64_t frame_start);
@@ -84,7 +91,7 @@ private:
     std::unique_ptr<InputDevices> input_;
     UiLayout layout_;
     UiDrawList ui_;
-    bool focused_ = true;
+    WindowFlow flow_;
     bool locked_ = false;
     bool quit_ = false;
     float shown_frame_ms_ = 0;

@@ -241,6 +241,7 @@ void InputDevices::controller_removed(SDL_JoystickID id) {
 void InputDevices::handle(World& world, const UiLayout& layout, const SDL_Event& event,
                           ScreenSize screen) {
     refresh_mapping(world);
+    note_device(world, event);
     switch (event.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: key_event(event.key); break;
@@ -288,6 +289,31 @@ void InputDevices::handle(World& world, const UiLayout& layout, const SDL_Event&
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP: controller_button(event.cbutton); break;
         case SDL_CONTROLLERDEVICEREMOVED: controller_removed(event.cdevice.which); break;
+        default: break;
+    }
+}
+
+// A press (or a stick pushed past half way) tells which device the player has in hand; motion
+// alone does not, so a resting mouse or a drifting stick never switches it.
+void InputDevices::note_device(World& world, const SDL_Event& event) {
+    Input& input = world.input();
+    switch (event.type) {
+        case SDL_KEYDOWN: input.set_device(InputDevice::keyboard_mouse); break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.which != SDL_TOUCH_MOUSEID)
+                input.set_device(settings_.touch_mode ? InputDevice::touch
+                                                      : InputDevice::keyboard_mouse);
+            break;
+        case SDL_MOUSEWHEEL:
+            if (event.wheel.which != SDL_TOUCH_MOUSEID && !settings_.touch_mode)
+                input.set_device(InputDevice::keyboard_mouse);
+            break;
+        case SDL_FINGERDOWN: input.set_device(InputDevice::touch); break;
+        case SDL_CONTROLLERBUTTONDOWN: input.set_device(InputDevice::gamepad); break;
+        case SDL_CONTROLLERAXISMOTION:
+            if (std::abs(static_cast<int>(event.caxis.value)) > 16384)
+                input.set_device(InputDevice::gamepad);
+            break;
         default: break;
     }
 }

@@ -95,6 +95,7 @@ private:
 
     // Builds the mapping from the world's bindings when they are new; unknown names are warned of.
     void refresh_mapping(World& world);
+    void note_device(World& world, const SDL_Event& event);
     void press_targets(const std::vector<Target>* targets, bool down, int source);
     float control_value(DeviceMapping::Control c) const;
     float pad_axis(int axis) const;

@@ -2,6 +2,7 @@
 #include "platform/ui/controls.h"
 
 #include "platform/core/world.h"
+#include "platform/ui/ui_sounds.h"
 
 namespace engine {
 
@@ -34,11 +35,21 @@ void Button::describe(ClassBuilder<Button>& b) {
     b.field("on_click", &Button::on_click)
         .field("interactable", &Button::interactable)
         .field("pressed_tint", &Button::pressed_tint)
+        .field("click_sound", &Button::click_sound)
+        .field("silent", &Button::silent)
         .handler("click", &Button::click);
 }
 
 void Button::click() {
     if (!interactable || !live()) return;
+    // The click first, so that what the handlers answer with (a purchase, a refusal) is heard
+    // over it.
+    if (!silent) {
+        if (auto* sounds = world().system<UiSounds>()) {
+            if (click_sound) sounds->play(world(), click_sound);
+            else sounds->play(world(), UiSound::click);
+        }
+    }
     // Copies: a handler may change this button's bindings or destroy it.
     std::vector<HandlerBinding> bindings = on_click;
     call_bindings(world(), bindings, {}, entity().path(), "button");

@@ -10,6 +10,8 @@
 
 namespace engine {
 
+struct AudioClip;
+
 // Calls each binding's handler on every component of its target that has it; a binding that
 // finds no handler is logged as an error naming the source's path. Returns whether any ran.
 bool call_bindings(World& world, const std::vector<HandlerBinding>& bindings, const Value& arg,
@@ -23,6 +25,9 @@ public:
     std::vector<HandlerBinding> on_click;
     bool interactable = true;
     Color pressed_tint{0.75f, 0.75f, 0.75f, 1};
+    // Played on every click; none: the UI's click (UiSounds). `silent` plays nothing.
+    const AudioClip* click_sound = nullptr;
+    bool silent = false;
 
     // What a tap on the button does; does nothing while not interactable or inactive.
     void click();

@@ -12,6 +12,7 @@
 #include "platform/ui/paged_list.h"
 #include "platform/ui/rect.h"
 #include "platform/ui/touch_controls.h"
+#include "platform/ui/ui_sounds.h"
 
 namespace engine::ui {
 
@@ -33,6 +34,7 @@ void install(World& world) {
     registry.add<Carousel>("Carousel");
     registry.add<MenuNavigation>("MenuNavigation");
     world.add_system(std::make_unique<UiNavigator>());
+    world.add_system(std::make_unique<UiSounds>());
 }
 
 }  // namespace engine::ui
