@@ -84,6 +84,8 @@ std::optional<float> number_field(const Entity& object, std::string_view name) {
 // Every slot holds a weapon for so long before an empty one is tried again.
 constexpr float forget_empty_after = 20;
 constexpr float switch_interval = 2.5f;
+// An ammunition box this close is fetched before another weapon is drawn.
+constexpr float ammo_detour = 20;
 
 // Degrees one unit of a look axis turns in a frame, as the look script applies it; the script's
 // own defaults when there is none.
@@ -168,17 +170,23 @@ Bot::Goal Bot::choose_goal(Entity& player, const Hands& hands) const {
     bool low_health = pc && pc->hitpoints < low_health_share * pc->maxhitpoints;
     auto* selector = player.find_component<player::weaponselector>();
     size_t slots = selector ? std::min<size_t>(selector->Weapons.size(), 3) : 1;
-    bool out_of_ammo = hands.empty() && empty_.size() >= slots;
     if (low_health) {
         if (Entity* box = nearest_box(at, true)) return {box, false};
     }
-    if (out_of_ammo) {
-        if (Entity* box = nearest_box(at, false)) return {box, false};
+    Entity* monster = nearest_monster(at);
+    if (hands.empty()) {
+        // An ammunition box close by, or closer than the fight, is worth the walk; otherwise the
+        // next slot is drawn, and the box sought once every slot is empty.
+        Entity* box = nearest_box(at, false);
+        float to_box = box ? engine::distance(at, box->position()) : 0;
+        bool near = box && (to_box < ammo_detour || !monster ||
+                            to_box < engine::distance(at, monster->position()));
+        if (box && (near || empty_.size() >= slots)) return {box, false};
     }
-    return {nearest_monster(at), true};
+    return {monster, true};
 }
 
-void Bot::switch_when_empty(Entity& player, const Hands& hands, float frame_time) {
+void Bot::switch_when_empty(Entity& player, const Hands& hands, bool fighting, float frame_time) {
     engine::Input& in = world_.input();
     if (cycling_) {
         in.set_axis(game::input::cycle_weapons, 0);
@@ -195,7 +203,7 @@ void Bot::switch_when_empty(Entity& player, const Hands& hands, float frame_time
         empty_.push_back(hands.weapon);
     auto* selector = player.find_component<player::weaponselector>();
     size_t slots = selector ? std::min<size_t>(selector->Weapons.size(), 3) : 1;
-    if (empty_.size() >= slots || switch_wait_ > 0) return;
+    if (!fighting || empty_.size() >= slots || switch_wait_ > 0) return;
     // The switch axis turned up once: the next slot.
     in.set_axis(game::input::cycle_weapons, 1);
     cycling_ = true;
@@ -328,9 +336,8 @@ void Bot::think(float frame_time) {
     Hands held = hands(*player);
     int magazine = held.firearm ? held.magazine : 1;
     count_shots(held.firearm ? held.weapon : nullptr, held.magazine, held.reserve);
-    switch_when_empty(*player, held, frame_time);
-
     Goal goal = choose_goal(*player, held);
+    switch_when_empty(*player, held, goal.monster, frame_time);
     if (!goal.object) {
         let_go();
         return;

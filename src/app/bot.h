@@ -124,7 +124,9 @@ private:
     Hands hands(engine::Entity& player) const;
     Goal choose_goal(engine::Entity& player, const Hands& hands) const;
     // An empty firearm is put away for the next slot; every slot empty sends it for ammunition.
-    void switch_when_empty(engine::Entity& player, const Hands& hands, float frame_time);
+    // Not while it walks to a box for ammunition.
+    void switch_when_empty(engine::Entity& player, const Hands& hands, bool fighting,
+                           float frame_time);
     engine::Entity* nearest_monster(engine::Vec3 from) const;
     engine::Entity* nearest_box(engine::Vec3 from, bool health) const;
     // The next point to walk to on the way to `target`.

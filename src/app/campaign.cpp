@@ -93,6 +93,13 @@ bool scene_exists(engine::World& world, const std::string& scene) {
         world.content_file(std::filesystem::path("scenes") / (scene + ".json")), ec);
 }
 
+// A remark on the row, once however often it happens.
+void add_note(CampaignRow& row, const std::string& text) {
+    if (row.note.find(text) != std::string::npos) return;
+    if (!row.note.empty()) row.note += "; ";
+    row.note += text;
+}
+
 std::string fixed(double v, int decimals) {
     char text[48];
     std::snprintf(text, sizeof text, "%.*f", decimals, v);
@@ -347,7 +354,7 @@ bool Campaign::start_from_menu(int mission, CampaignRow& row) {
             }
         }
         if (stand_in.empty()) return false;
-        row.note += scene + " missing, played on " + stand_in + "; ";
+        add_note(row, scene + " missing, played on " + stand_in);
         world_.prefs().set_int(game::pref::mission, mission);
         world_.load_scene(stand_in);
     }
@@ -355,7 +362,7 @@ bool Campaign::start_from_menu(int mission, CampaignRow& row) {
 }
 
 void Campaign::play(int mission, CampaignRow& row, Start how) {
-    if (how == Start::next_level) row.note += "by next level; ";
+    if (how == Start::next_level) add_note(row, "by next level");
     for (int attempt = 1; attempt <= options_.tries; ++attempt) {
         row.tries = attempt;
         row.map = world_.active_scene();
@@ -378,16 +385,23 @@ void Campaign::play(int mission, CampaignRow& row, Start how) {
             return;
         }
         if (end == MissionWatch::End::death) ++row.deaths;
-        else row.note += "time-out; ";
+        else add_note(row, "time-out");
         if (attempt == options_.tries) return;
         // Again: the loss panel's restart after a death, the pause menu's after a time-out.
         if (end == MissionWatch::End::death) {
             auto* over = find_any<game::GameOver>(world_);
-            if (!over) return;
-            engine::Ref<engine::Entity> old = &over->entity();
-            frames_until([&] { return over->prohra && over->prohra->active_in_tree(); },
-                         loss_panel_frames);
-            over->restart();
+            // An empty object of the level's own: gone once the level has been switched out.
+            engine::Ref<engine::Entity> old =
+                over ? &over->entity() : world_.create_object("Campaign: level in play");
+            if (over) {
+                frames_until([&] { return over->prohra && over->prohra->active_in_tree(); },
+                             loss_panel_frames);
+                over->restart();
+            } else {
+                // A level without the loss panel: the same scene again, as its restart does.
+                add_note(row, "no loss panel, level reloaded");
+                world_.load_scene(world_.active_scene());
+            }
             if (!switched(old, [&] { return player() != nullptr; })) return;
         } else {
             engine::Entity* p = player();
@@ -413,10 +427,7 @@ void Campaign::print_row(const CampaignRow& row) {
     std::snprintf(line, sizeof line, "%7d  %-6s  %5d  %-6s  %8.2f  %5d  %7d  %9.1f  %6d  ",
                   row.mission, row.map.c_str(), row.tries, row.won ? "won" : "lost",
                   row.game_seconds, row.kills, row.money, static_cast<double>(row.xp), row.deaths);
-    std::string note = row.note;
-    while (note.size() >= 2 && note.compare(note.size() - 2, 2, "; ") == 0)
-        note.resize(note.size() - 2);
-    out_ << line << note << "\n" << std::flush;
+    out_ << line << row.note << "\n" << std::flush;
 }
 
 CampaignResult Campaign::run() {
@@ -430,14 +441,14 @@ CampaignResult Campaign::run() {
         bool started = true;
         if (how == Start::menu) {
             row_bought_.clear();
-            row.note += shop() + "; ";
+            add_note(row, shop());
             row.bought = row_bought_;
             started = start_from_menu(mission, row);
         }
         if (started && player()) {
             play(mission, row, how);
         } else {
-            row.note += "could not be started; ";
+            add_note(row, "could not be started");
             row.map = world_.active_scene();
         }
         row.money = prefs.get_int(game::pref::coins);
