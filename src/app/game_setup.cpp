@@ -88,4 +88,12 @@ std::unique_ptr<engine::World> make_world(engine::WorldOptions options) {
 
 void run_start_blocks(engine::Prefs& prefs) { game::run_menu_start_blocks(prefs); }
 
+std::string start_product(engine::World& world, const std::string& scene, int quality) {
+    run_start_blocks(world.prefs());
+    world.set_quality_level(
+        quality >= 0 && quality <= 5 ? quality : world.prefs().get_int(game::pref::quality_level));
+    if (!scene.empty()) return scene;
+    return world.build_list().empty() ? std::string() : world.build_list().front();
+}
+
 }  // namespace app

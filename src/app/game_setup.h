@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/core/prefs.h"
@@ -38,5 +39,11 @@ std::filesystem::path default_content_dir();
 // control-settings blocks, which leave values a player already has alone. The main menu runs the
 // same blocks once it exists.
 void run_start_blocks(engine::Prefs& prefs);
+
+// What `play` does before its first scene, on the store already opened: the start blocks, the
+// quality level (`quality` when 0 to 5, else the stored one), and the scene to open: `scene` when
+// named, else build-list position 0, the loading screen that leads to the main menu. Empty when
+// no scene is named and the build list is empty.
+std::string start_product(engine::World& world, const std::string& scene = {}, int quality = -1);
 
 }  // namespace app

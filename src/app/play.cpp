@@ -1,12 +1,12 @@
 // `play [--scene NAME] [--screenshot FILE --frames N] [options]`: the window front end. Opens the
-// first scene of the build list (or the named one) and runs the engine loop in real time.
+// first scene of the build list, the loading screen that leads to the main menu (or the named
+// scene), and runs the engine loop in real time.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "app/commands.h"
 #include "app/game_setup.h"
-#include "menus/pref_keys.h"
 #include "platform/app/app_services.h"
 #include "platform/audio/sound_synth.h"
 #include "platform/core/scene_loader.h"
@@ -35,6 +35,8 @@ const char* usage =
     "         [--show-navigation]\n"
     "         [--mouse-sensitivity X] [--dead-zone X] [--invert-look] [--font FILE]\n"
     "         [--prefs FILE] [--content DIR] [--scripted-ads]\n"
+    "  starts on the loading screen, then the main menu; --scene NAME opens another scene\n"
+    "  (menu, Hra, test_range, ...)\n"
     "  --scripted-ads: adverts answer at once without showing (repeatable screenshots)\n"
     "keys: Alt+Enter fullscreen, F3 frame time, F4 navigation mesh and paths\n";
 
@@ -140,17 +142,11 @@ int run_play(const std::vector<std::string>& args) {
     engine::app::use_system_url_opener(*world);
     world->prefs().open(o.prefs.empty() ? engine::Prefs::default_path(engine::preference_folder())
                                         : o.prefs);
-    run_start_blocks(world->prefs());
-    // The stored quality level unless the command line names one.
-    world->set_quality_level(o.quality >= 0 ? o.quality
-                                            : world->prefs().get_int(game::pref::quality_level));
-    std::string scene = o.scene;
+    // The start blocks, the quality level, and the first scene: the loading screen unless named.
+    std::string scene = start_product(*world, o.scene, o.quality);
     if (scene.empty()) {
-        if (world->build_list().empty()) {
-            std::fprintf(stderr, "play: the build list names no scene; try --scene NAME\n");
-            return 1;
-        }
-        scene = world->build_list().front();
+        std::fprintf(stderr, "play: the build list names no scene; try --scene NAME\n");
+        return 1;
     }
     std::string error;
     auto front_end = engine::FrontEnd::open(*world, o.front_end, error);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 
+#include "menus/ads_layer.h"
 #include "menus/pref_keys.h"
 #include "menus/scene_names.h"
 #include "platform/app/app_services.h"
@@ -25,6 +26,8 @@ constexpr std::array<std::string_view, 4> mission_scenes = {
 constexpr int highest_quality = 5;
 constexpr int rate_threshold_xp = 3000;
 constexpr int rate_reward_coins = 1000;
+constexpr float mission_error_seconds = 5;
+constexpr const char* mission_error_text = "This mission cannot be started.";
 
 // Writes bool fields by name: the weapon items' class belongs to the shop, so the menu reaches
 // its flags through the class table rather than its header.
@@ -87,6 +90,8 @@ void GameManager::describe(engine::ClassBuilder<GameManager>& b) {
         .field("percentLabel", &GameManager::percentLabel)
         .field("itemy", &GameManager::itemy)
         .field("CoinsText", &GameManager::CoinsText)
+        .field("SlotLabels", &GameManager::SlotLabels)
+        .field("MissionError", &GameManager::MissionError)
         .field("facebook_url", &GameManager::facebook_url)
         .field("youtube_url", &GameManager::youtube_url)
         .field("google_url", &GameManager::google_url)
@@ -118,7 +123,9 @@ void GameManager::describe(engine::ClassBuilder<GameManager>& b) {
         .handler("nacistLevel", &GameManager::nacistLevel)
         .handler("OnQualitySliderChange", &GameManager::OnQualitySliderChange)
         .handler("ShowToast", &GameManager::ShowToast)
-        .handler("PageShown", &GameManager::PageShown);
+        .handler("PageShown", &GameManager::PageShown)
+        .handler("ClearMissionError", &GameManager::ClearMissionError)
+        .handler("ShowRewardedAd", &GameManager::ShowRewardedAd);
 }
 
 void GameManager::awake() {
@@ -138,11 +145,34 @@ void GameManager::start() {
     make_backdrop_monster();
     Coins = prefs.get_int(game::pref::coins);
     mark_weapon_items();
+    show_coins_and_slots();
     show(panel::main, true);
     show(panel::rate_backdrop, false);
 }
 
+void GameManager::show_coins_and_slots() {
+    engine::Prefs& prefs = world().prefs();
+    if (CoinsText) CoinsText->text = "$" + std::to_string(Coins);
+    constexpr std::string_view slots[3] = {game::pref::first_weapon, game::pref::second_weapon,
+                                           game::pref::third_weapon};
+    for (size_t s = 0; s < 3 && s < SlotLabels.size(); ++s) {
+        if (!SlotLabels[s]) continue;
+        int weapon = prefs.get_int(slots[s]);
+        bool known = weapon >= 0 && static_cast<size_t>(weapon) < zbrane.size() && zbrane[weapon];
+        SlotLabels[s]->text = known ? zbrane[weapon]->name() : "";
+    }
+}
+
 void GameManager::update() {
+    // A mission scene that is missing or broken leaves the menu in play: say so, and put back the
+    // mission index the choice wrote, so the store stays as it was.
+    if (mission_load_ && mission_load_->done) {
+        std::shared_ptr<engine::AsyncOperation> op = std::move(mission_load_);
+        if (op->failed) {
+            std::optional<std::string_view> scene = mission_scene(mission_load_for_);
+            mission_not_started(mission_load_for_, scene ? *scene : "");
+        }
+    }
     if (!shown(panel::main) || (tlacitka && tlacitka->active_self())) return;
     if (world().input().key_down(game::key::escape)) exit();
 }
@@ -270,16 +300,21 @@ void GameManager::Purchase(int amount) {
     Coins -= amount;
     CoinsSpent += amount;
     world().prefs().set_int(game::pref::coins, Coins);
+    show_coins_and_slots();
 }
 
 void GameManager::ResetPurshase() {
     Coins += CoinsSpent;
     CoinsSpent = 0;
+    show_coins_and_slots();
 }
 
 void GameManager::SelectedCharacter(Ref<Entity>) {}
 
-void GameManager::shop_selected(engine::Entity* item) { SelectedCharacter(Ref<Entity>(item)); }
+void GameManager::shop_selected(engine::Entity* item) {
+    SelectedCharacter(Ref<Entity>(item));
+    show_coins_and_slots();
+}
 
 void GameManager::Children(bool state) {
     if (entity().children().empty()) return;
@@ -342,8 +377,44 @@ void GameManager::tri() { world().prefs().set_int(game::pref::choosing_slot, 2);
 void GameManager::nacistLevel(int a) {
     std::optional<std::string_view> scene = mission_scene(a);
     if (!scene) return;
-    world().prefs().set_int(game::pref::mission, a);
-    world().load_scene_async(std::string(*scene));
+    engine::Prefs& prefs = world().prefs();
+    // A second choice while the first still loads replaces it; the index to put back stays the
+    // one stored before either.
+    if (!mission_load_) level_before_load_ = prefs.get_int(game::pref::mission);
+    ClearMissionError();
+    // The level reads "level" as it is built, so the index is stored before the load starts.
+    prefs.set_int(game::pref::mission, a);
+    mission_load_for_ = a;
+    mission_load_ = world().load_scene_async(std::string(*scene));
+    if (!mission_load_) mission_not_started(a, *scene);
+}
+
+void GameManager::mission_not_started(int mission, std::string_view scene) {
+    world().prefs().set_int(game::pref::mission, level_before_load_);
+    world().log().error("menu: mission " + std::to_string(mission) + " cannot be started: its " +
+                        "scene \"" + std::string(scene) +
+                        "\" is missing or damaged; the menu stays and \"level\" keeps " +
+                        std::to_string(level_before_load_));
+    if (MissionError) MissionError->text = mission_error_text;
+    cancel_calls("ClearMissionError");
+    call_later("ClearMissionError", mission_error_seconds);
+}
+
+void GameManager::ShowRewardedAd() {
+    // The ads object outlives the scene that made it, so it is found when the button is pressed.
+    for (engine::Entity* ads : world().all_tagged(ads_tag)) {
+        if (ads->destroy_pending()) continue;
+        if (auto* rewarded = ads->find_component<RewardedAdsButton>()) {
+            rewarded->ShowAd(true);
+            return;
+        }
+    }
+    world().log().warning("menu: no ads object (tag \"" + std::string(ads_tag) +
+                          "\"); the rewarded advert is not shown");
+}
+
+void GameManager::ClearMissionError() {
+    if (MissionError) MissionError->text.clear();
 }
 
 void GameManager::OnQualitySliderChange(float val) {

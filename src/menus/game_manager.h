@@ -5,6 +5,7 @@
 // and player level the weapon carousel buys with, and marks the owned and carried weapon items.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "platform/core/routine.h"
 
 namespace engine {
+struct AsyncOperation;
 class Slider;
 class Text;
 }  // namespace engine
@@ -84,6 +86,10 @@ public:
     Ref<engine::Text> percentLabel;
     std::vector<Ref<Entity>> itemy;  // the four mission pages
     Ref<engine::Text> CoinsText;
+    // The loadout page's three labels: the weapon each slot carries.
+    std::vector<Ref<engine::Text>> SlotLabels;
+    // Says so when a chosen mission's scene cannot be loaded; empty otherwise.
+    Ref<engine::Text> MissionError;
     // The maker's pages and the alternative store's listing: settings of the menu scene.
     std::string facebook_url;
     std::string youtube_url;
@@ -127,6 +133,11 @@ public:
     // the page shown.
     void PageShown(int page);
 
+    // The rewarded advert button: asks the game's ads object (tagged "orvelads") to show one.
+    void ShowRewardedAd();
+    // Clears the mission error text.
+    void ClearMissionError();
+
     // True while the rate reward is on its way.
     bool rewarding() const { return rewarding_; }
 
@@ -138,7 +149,14 @@ private:
     void make_backdrop_monster();
     void mark_weapon_items();
 
+    void mission_not_started(int mission, std::string_view scene);
+    void show_coins_and_slots();
+
     bool rewarding_ = false;
+    // The mission load in flight and the "level" stored before it, put back if it fails.
+    std::shared_ptr<engine::AsyncOperation> mission_load_;
+    int mission_load_for_ = -1;
+    int level_before_load_ = 0;
 };
 
 // On a mission button: a click starts its mission through the menu's `nacistLevel`.

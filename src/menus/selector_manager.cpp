@@ -12,12 +12,12 @@
 #include "platform/audio/audio_source.h"
 #include "platform/core/world.h"
 #include "platform/ui/carousel.h"
+#include "platform/ui/modal.h"
 
 namespace game {
 
 namespace {
 
-constexpr engine::Vec3 camera_home{3.56f, 0, 0};
 constexpr float error_clear_delay = 3;
 constexpr std::string_view slot_keys[3] = {pref::first_weapon, pref::second_weapon,
                                            pref::third_weapon};
@@ -47,6 +47,7 @@ void SelectorManager::describe(engine::ClassBuilder<SelectorManager>& b) {
         .field("GlobalVariables", &SelectorManager::GlobalVariables)
         .field("Menu", &SelectorManager::Menu)
         .field("catalog", &SelectorManager::catalog)
+        .field("CameraHome", &SelectorManager::CameraHome)
         .own("IndexSelected", &SelectorManager::IndexSelected)
         .handler("Refresh", &SelectorManager::Refresh)
         .handler("Next", &SelectorManager::Next)
@@ -57,7 +58,8 @@ void SelectorManager::describe(engine::ClassBuilder<SelectorManager>& b) {
         .handler("Select", &SelectorManager::Select)
         .handler("Back", &SelectorManager::Back)
         .handler("ResetPurshase", &SelectorManager::ResetPurshase)
-        .handler("ClearError", &SelectorManager::ClearError);
+        .handler("ClearError", &SelectorManager::ClearError)
+        .handler("Open", &SelectorManager::Open);
 }
 
 void SelectorManager::awake() {
@@ -123,7 +125,15 @@ void SelectorManager::apply_catalog() {
     }
 }
 
+void SelectorManager::on_enable() {
+    // Opened again: the heading names the slot now being chosen and the coins are current.
+    if (!started_) return;
+    show_locks();
+    Refresh();
+}
+
 void SelectorManager::start() {
+    started_ = true;
     find_labels();
     for (ItemsManager* item : items_) {
         if (!item->Locked && !item->Materials.empty() && LockMaterial &&
@@ -136,7 +146,17 @@ void SelectorManager::start() {
     check_stored_slots();
     IndexSelected = 0;
     if (auto* carousel = entity().find_component<engine::Carousel>()) carousel->select(0);
+    show_locks();
     Refresh();
+}
+
+void SelectorManager::show_locks() {
+    // An item may carry a child "Lock" (a badge drawn over it) shown while it is not owned.
+    for (ItemsManager* item : items_) {
+        for (const auto& child : item->entity().children()) {
+            if (child->name() == "Lock") child->set_active(item->Locked);
+        }
+    }
 }
 
 void SelectorManager::find_labels() {
@@ -308,11 +328,12 @@ void SelectorManager::Buy() {
     item->Locked = false;
     bought_.push_back({weapon, item->materialSelected});
     item->next_material();
+    show_locks();
     Refresh();
 }
 
 void SelectorManager::Select() {
-    if (auto* camera = world().first_tagged("MainCamera")) camera->set_position(camera_home);
+    if (auto* camera = world().first_tagged("MainCamera")) camera->set_position(CameraHome);
     ItemsManager* item = selected_item();
     if (!item) return;
     if (item->Locked) {
@@ -353,14 +374,32 @@ void SelectorManager::close_after_select(ItemsManager& item) {
     hide_selector();
 }
 
+engine::Entity* SelectorManager::canvas() const {
+    // The canvas holding the carousel, else the one found by name.
+    for (engine::Entity* e = entity().parent(); e; e = e->parent()) {
+        if (e->name() == "CanvasSelector") return e;
+    }
+    return world().find("CanvasSelector");
+}
+
+void SelectorManager::Open() {
+    // The carousel first, so that it wakes with its canvas and its labels name the slot now
+    // being chosen.
+    entity().set_active(true);
+    engine::Entity* holder = canvas();
+    if (!holder) return;
+    if (auto* modal = holder->find_component<engine::Modal>()) modal->open();
+    else holder->set_active(true);
+}
+
 void SelectorManager::hide_selector() {
-    if (engine::Entity* canvas = world().find("CanvasSelector")) canvas->set_active(false);
+    if (engine::Entity* holder = canvas()) holder->set_active(false);
     if (Menu) Menu->set_active(true);
     entity().set_active(false);
 }
 
 void SelectorManager::Back() {
-    if (auto* camera = world().first_tagged("MainCamera")) camera->set_position(camera_home);
+    if (auto* camera = world().first_tagged("MainCamera")) camera->set_position(CameraHome);
     hide_selector();
     if (ShopHost* h = host()) h->shop_toggle_backdrop();
 }
@@ -388,6 +427,7 @@ void SelectorManager::ResetPurshase() {
     }
     bought_.clear();
     prefs.set_int(pref::coins, h->shop_coins());
+    show_locks();
     Refresh();
 }
 

@@ -36,6 +36,9 @@ public:
     // The weapon table whose shop columns (name, price, level, description) the items take, in
     // the content folder; empty leaves the scene's values.
     std::string catalog = "weapons.json";
+    // Where the carousel puts the main camera back when it closes: the menu scene gives its
+    // camera's own place, so the view of the menu is the same after a visit to the shop.
+    engine::Vec3 CameraHome{3.56f, 0, 0};
     int IndexSelected = 0;
 
     engine::Ref<engine::Text> TextSelectedName, ItemData, ItemPrice, TextLevel, TextTotalCoins,
@@ -44,6 +47,7 @@ public:
     const std::vector<ItemsManager*>& items() const { return items_; }
 
     void awake() override;
+    void on_enable() override;
     void start() override;
 
     void Refresh();
@@ -57,6 +61,8 @@ public:
     void Back();
     void ResetPurshase();
     void ClearError();
+    // Shows the carousel with its "CanvasSelector" canvas (opened as a modal when it is one).
+    void Open();
 
 private:
     ShopHost* host() const;
@@ -68,6 +74,8 @@ private:
     void show_error(const std::string& message);
     void close_after_select(ItemsManager& item);
     void hide_selector();
+    engine::Entity* canvas() const;
+    void show_locks();
 
     std::vector<ItemsManager*> items_;
     struct Bought {
@@ -77,6 +85,7 @@ private:
     // The weapons bought since the carousel started, for ResetPurshase.
     std::vector<Bought> bought_;
     int slots_at_start_[3] = {0, 2, 4};
+    bool started_ = false;
 };
 
 }  // namespace game

@@ -431,9 +431,10 @@ TEST_F(MenuSceneTest, SixtyMissionButtonsOnFourPagesStartTheirOwnMission) {
     for (const auto& t : gm.dino2) EXPECT_TRUE(t);
     ASSERT_EQ(gm.canvasy.size(), 7u);
     for (size_t i : {0, 1, 2, 3, 4, 6}) EXPECT_TRUE(gm.canvasy[i]) << i;
-    // The shop's and the banner's places wait for their classes.
-    EXPECT_NE(world->find_path("Menu/Shop panel"), nullptr);
-    EXPECT_NE(world->find_path("Menu/Banner"), nullptr);
+    // The shop's loadout page and carousel, and the banner.
+    EXPECT_NE(world->find_path("Menu/Shop panel/Slot 1"), nullptr);
+    EXPECT_NE(world->find_path("Menu/CanvasSelector/Selector"), nullptr);
+    EXPECT_EQ(world->find_path("Menu/Banner")->child_count(), 3u);
 
     // A swipe or the page keys turn the list itself; the arrows go on from the page shown.
     auto* list = world->find_path("Menu/Missions/Pages")->find_component<engine::PagedList>();
@@ -498,5 +499,18 @@ TEST_F(MenuSceneTest, EveryControlShowsItsPressAndStaysReadableOnPhoneAndTabletS
         gm.canvasy[game::panel::rate_frame]->set_active(true);
         on_screen(screen, "rate window");
         gm.oknoRate(false);
+        // The shop's two pages, every banner.
+        world->find_path("Menu/Shop panel")->set_active(true);
+        on_screen(screen, "loadout page");
+        world->find_path("Menu/Shop panel")->set_active(false);
+        world->find_path("Menu/CanvasSelector")->set_active(true);
+        world->step();
+        on_screen(screen, "weapon carousel");
+        world->find_path("Menu/CanvasSelector")->set_active(false);
+        for (const auto& banner : world->find_path("Menu/Banner")->children()) {
+            for (const auto& other : world->find_path("Menu/Banner")->children())
+                other->set_active(other == banner);
+            on_screen(screen, "banner");
+        }
     }
 }
