@@ -37,8 +37,6 @@ struct AutoplayOptions {
     bool to_given = false;
     int min_wins = -1;
     int tries = 3;
-    // The menu scene the campaign shops and starts missions in.
-    std::string menu_scene = "menu";
 };
 
 inline constexpr float autoplay_frame_time = 1.0f / 50.0f;

@@ -23,6 +23,7 @@
 #include "menus/selector_manager.h"
 #include "platform/app/app_services.h"
 #include "platform/core/json_text.h"
+#include "platform/ui/controls.h"
 #include "player/content_tables.h"
 #include "player/player_controller.h"
 #include "player/tags.h"
@@ -41,6 +42,7 @@ constexpr std::streamsize max_table_bytes = 1 << 20;
 // The weapon classes the bot fights with: hit-scan firearms it can aim at a monster.
 constexpr std::string_view fighting_classes[] = {"genericShooter", "machinegun", "minigun",
                                                  "revolver", "shotgun"};
+const std::string menu_scene(game::scene::menu);
 constexpr std::string_view slot_keys[3] = {game::pref::first_weapon, game::pref::second_weapon,
                                            game::pref::third_weapon};
 
@@ -215,9 +217,12 @@ private:
 
     bool to_menu(const engine::Ref<engine::Entity>& old, const std::function<void()>& press);
     std::string shop();
+    // Clicks the button of that name (inside `within` when given); false when none is shown.
+    bool press(engine::Entity* within, std::string_view name);
+    bool open_shop(game::SelectorManager& shop, int slot);
+    bool turn_to(game::SelectorManager& shop, int weapon);
     bool buy(game::SelectorManager& shop, int weapon);
-    bool put_in_slot(game::GameManager& menu, game::SelectorManager& shop, int slot, int weapon);
-    void open_shop(game::GameManager& menu, game::SelectorManager& shop);
+    bool put_in_slot(game::SelectorManager& shop, int slot, int weapon);
     bool start_from_menu(int mission, CampaignRow& row);
     void play(int mission, CampaignRow& row, Start how);
     void print_header();
@@ -233,35 +238,47 @@ private:
     std::vector<int> row_bought_;  // weapons the last shop visit bought
 };
 
-void Campaign::open_shop(game::GameManager& menu, game::SelectorManager& shop) {
-    // As the menu's weapon button does: the selector canvas comes up over the menu, which the
-    // carousel shows again when it closes, and the backdrop monster steps aside.
-    if (engine::Entity* canvas = find_named(world_, "CanvasSelector")) canvas->set_active(true);
-    shop.entity().set_active(true);
-    menu.vypniDino();
+bool Campaign::press(engine::Entity* within, std::string_view name) {
+    engine::Entity* object = nullptr;
+    if (within) object = find_named(*within, name);
+    else object = find_named(world_, name);
+    auto* button = object ? object->find_component<engine::Button>() : nullptr;
+    if (!button || !object->active_in_tree()) return false;
+    button->click();
     frame();
+    return true;
+}
+
+bool Campaign::open_shop(game::SelectorManager& shop, int slot) {
+    // The menu's weapons button brings up the loadout page; a slot's button there opens the
+    // carousel for that slot.
+    if (!shop.entity().active_in_tree()) {
+        if (!press(nullptr, "Weapons")) return false;
+        if (!press(nullptr, "Slot " + std::to_string(slot + 1))) return false;
+    }
+    return shop.entity().active_in_tree() &&
+           world_.prefs().get_int(game::pref::choosing_slot) == slot;
+}
+
+bool Campaign::turn_to(game::SelectorManager& shop, int weapon) {
+    engine::Entity* canvas = find_named(world_, "CanvasSelector");
+    const int count = static_cast<int>(shop.items().size());
+    for (int n = 0; n < count && shop.IndexSelected != weapon; ++n) press(canvas, "Next");
+    return shop.IndexSelected == weapon;
 }
 
 bool Campaign::buy(game::SelectorManager& shop, int weapon) {
-    const int count = static_cast<int>(shop.items().size());
-    for (int n = 0; n < count && shop.IndexSelected != weapon; ++n) shop.Next();
-    if (shop.IndexSelected != weapon) return false;
-    shop.Buy();
-    frame();
+    if (!open_shop(shop, 0) || !turn_to(shop, weapon)) return false;
+    press(find_named(world_, "CanvasSelector"), "Buy");
     return !shop.items()[static_cast<size_t>(weapon)]->Locked;
 }
 
-bool Campaign::put_in_slot(game::GameManager& menu, game::SelectorManager& shop, int slot,
-                           int weapon) {
-    // The menu's three slot buttons say which slot the carousel fills.
-    if (slot == 0) menu.jedna();
-    else if (slot == 1) menu.dva();
-    else menu.tri();
-    if (!shop.entity().active_in_tree()) open_shop(menu, shop);
-    const int count = static_cast<int>(shop.items().size());
-    for (int n = 0; n < count && shop.IndexSelected != weapon; ++n) shop.Next();
-    shop.Select();
-    frame();
+bool Campaign::put_in_slot(game::SelectorManager& shop, int slot, int weapon) {
+    // The carousel opens for one slot: it is closed first when open for another.
+    if (shop.entity().active_in_tree() && world_.prefs().get_int(game::pref::choosing_slot) != slot)
+        press(find_named(world_, "CanvasSelector"), "Back");
+    if (!open_shop(shop, slot) || !turn_to(shop, weapon)) return false;
+    press(find_named(world_, "CanvasSelector"), "Select");
     return world_.prefs().get_int(slot_keys[slot]) == weapon;
 }
 
@@ -269,7 +286,8 @@ std::string Campaign::shop() {
     game::GameManager* menu = this->menu();
     game::SelectorManager* shop = find_any<game::SelectorManager>(world_);
     if (!menu || !shop) return "no shop in the menu";
-    open_shop(*menu, *shop);
+    // The carousel takes its items when it first wakes: it is opened before they are read.
+    if (!open_shop(*shop, 0)) return "the menu's shop buttons do not open the shop";
     std::string note;
     auto score = [&](size_t w) { return w < ratings_.size() ? ratings_[w].score : 0.0f; };
     const auto& items = shop->items();
@@ -306,16 +324,13 @@ std::string Campaign::shop() {
     std::vector<int> want = wanted_loadout(ratings_, owned, slots);
     for (int s = 0; s < 3; ++s) {
         if (want[static_cast<size_t>(s)] == slots[s]) continue;
-        if (put_in_slot(*menu, *shop, s, want[static_cast<size_t>(s)])) {
+        if (put_in_slot(*shop, s, want[static_cast<size_t>(s)])) {
             ++result_.loadout_changes;
         } else {
             note += "slot " + std::to_string(s + 1) + " refused; ";
         }
     }
-    if (shop->entity().active_in_tree()) {
-        shop->Back();
-        frame();
-    }
+    if (shop->entity().active_in_tree()) press(find_named(world_, "CanvasSelector"), "Back");
     std::string loadout = "loadout";
     for (int s = 0; s < 3; ++s) {
         size_t w = static_cast<size_t>(world_.prefs().get_int(slot_keys[s]));
@@ -326,13 +341,7 @@ std::string Campaign::shop() {
 
 bool Campaign::to_menu(const engine::Ref<engine::Entity>& old, const std::function<void()>& press) {
     press();
-    if (!switched(old, [&] { return menu() != nullptr; })) return false;
-    // A campaign shopping in a menu of its own (a reduced one in the tests) opens it in place
-    // of the game's.
-    if (world_.active_scene() == options_.menu_scene) return true;
-    engine::Ref<engine::Entity> shown = &menu()->entity();
-    world_.load_scene(options_.menu_scene);
-    return switched(shown, [&] { return menu() != nullptr; });
+    return switched(old, [&] { return menu() != nullptr; });
 }
 
 bool Campaign::start_from_menu(int mission, CampaignRow& row) {
@@ -488,7 +497,7 @@ CampaignResult Campaign::run() {
         }
         if (!back && !menu()) {
             // Nothing on screen leads back: the menu is opened as the game's start opens it.
-            world_.load_scene(options_.menu_scene);
+            world_.load_scene(menu_scene);
             frames_until([&] { return menu() != nullptr; }, load_frames);
         }
     }
@@ -522,8 +531,8 @@ int run_campaign(const AutoplayOptions& options, std::ostream& out, std::ostream
             << " (missions run from 0 to " << (missions == 0 ? 0 : missions - 1) << ")\n";
         return 2;
     }
-    if (!scene_exists(world, options.menu_scene)) {
-        err << "autoplay: there is no menu scene \"" << options.menu_scene << "\"\n";
+    if (!scene_exists(world, menu_scene)) {
+        err << "autoplay: there is no menu scene \"" << menu_scene << "\"\n";
         return 2;
     }
     std::string table;
@@ -534,7 +543,7 @@ int run_campaign(const AutoplayOptions& options, std::ostream& out, std::ostream
         table.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
     }
     world.random().seed(options.seed);
-    world.load_scene_now(options.menu_scene);
+    world.load_scene_now(menu_scene);
     Campaign campaign(world, options, out, rate_weapons(table));
     CampaignResult r = campaign.run();
     const int planned = options.to - options.from + 1;

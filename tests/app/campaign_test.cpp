@@ -13,6 +13,7 @@
 
 #include "app/bot.h"
 #include "app/game_setup.h"
+#include "menus/game_manager.h"
 #include "menus/pref_keys.h"
 #include "menus/shop_catalog.h"
 #include "platform/core/prefs.h"
@@ -31,7 +32,6 @@ struct Campaigned {
 
 Campaigned campaign(app::AutoplayOptions o) {
     o.campaign = true;
-    o.menu_scene = "campaign_menu";
     std::ostringstream out, err;
     Campaigned c;
     c.status = app::run_campaign(o, out, err, &c.result);
@@ -43,6 +43,13 @@ Campaigned campaign(app::AutoplayOptions o) {
 std::string read_text(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The map the menu opens for the mission, or "Hra" standing in while that map is not there.
+std::string expected_map(int mission) {
+    std::string planned(*game::mission_scene(mission));
+    return fs::exists(app::default_content_dir() / "scenes" / (planned + ".json")) ? planned
+                                                                                   : "Hra";
 }
 
 std::vector<app::WeaponRating> shipped_ratings() {
@@ -98,12 +105,10 @@ TEST(CampaignTest, ThreeMissionsSpendTheirWinningsInTheShop) {
         const app::CampaignRow& row = c.result.rows[m];
         SCOPED_TRACE("mission " + std::to_string(m) + ": " + table[m + 1]);
         EXPECT_EQ(row.mission, static_cast<int>(m));
-        EXPECT_EQ(row.map, "Hra");
+        EXPECT_EQ(row.map, expected_map(static_cast<int>(m)));
         EXPECT_EQ(table[m + 1].find(std::to_string(m)), table[m + 1].find_first_not_of(' '));
-        // The menu opens "Hra 2" and "Hra 3" for these missions; where they are not there yet
-        // the row says so.
-        if (m > 0 && !fs::exists(app::default_content_dir() / "scenes" /
-                                 ("Hra " + std::to_string(m + 1) + ".json")))
+        // Where the menu's map is not there yet the row says so.
+        if (row.map != *game::mission_scene(static_cast<int>(m)))
             EXPECT_NE(row.note.find("missing, played on Hra"), std::string::npos);
         // Every coin: the balance after the mission is the one before, less the shop's prices,
         // plus the win's pay of 300 to 899 coins (nothing for a loss).
@@ -153,7 +158,7 @@ TEST(CampaignTest, ALostMissionIsTriedThreeTimesThenTheCampaignGoesOn) {
     for (const app::CampaignRow& row : c.result.rows) {
         EXPECT_FALSE(row.won);
         EXPECT_EQ(row.tries, 3);
-        EXPECT_EQ(row.map, "Hra");
+        EXPECT_EQ(row.map, expected_map(row.mission));
         // Three tries of four seconds each, and no more.
         EXPECT_NEAR(row.game_seconds, 12, 0.1) << row.note;
         EXPECT_NE(row.note.find("time-out"), std::string::npos) << row.note;
