@@ -39,9 +39,10 @@ constexpr int load_frames = 600;
 constexpr int loss_panel_frames = 400;
 // Largest weapon table the campaign reads.
 constexpr std::streamsize max_table_bytes = 1 << 20;
-// The weapon classes the bot fights with: hit-scan firearms it can aim at a monster.
-constexpr std::string_view fighting_classes[] = {"genericShooter", "machinegun", "minigun",
-                                                 "revolver", "shotgun"};
+// The weapon classes the bot fights with: hit-scan firearms that fire from the hip (the minigun
+// spins up only while aimed, which the bot never does).
+constexpr std::string_view fighting_classes[] = {"genericShooter", "machinegun", "revolver",
+                                                 "shotgun"};
 const std::string menu_scene(game::scene::menu);
 constexpr std::string_view slot_keys[3] = {game::pref::first_weapon, game::pref::second_weapon,
                                            game::pref::third_weapon};
