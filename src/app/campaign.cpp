@@ -179,6 +179,17 @@ std::vector<int> wanted_loadout(const std::vector<WeaponRating>& ratings,
     return want;
 }
 
+std::optional<std::string> next_level_route(const std::vector<std::string>& build_list,
+                                            std::string_view current,
+                                            const std::function<bool(const std::string&)>& exists) {
+    std::optional<std::string> next = game::scene::next_level(build_list, current);
+    if (!next || !exists(*next)) return std::nullopt;
+    for (int m = 0; m < 4; ++m) {
+        if (*next == *game::mission_scene(m)) return std::nullopt;
+    }
+    return next;
+}
+
 namespace {
 
 class Campaign {
@@ -474,12 +485,10 @@ CampaignResult Campaign::run() {
         auto* pc = p ? p->find_component<player::playercontroller>() : nullptr;
         how = Start::menu;
         if (row.won && pc) {
-            std::optional<std::string> next =
-                game::scene::next_level(world_.build_list(), world_.active_scene());
-            bool menu_opens = false;
-            for (int m = 0; m < 4; ++m)
-                menu_opens = menu_opens || (next && *next == *game::mission_scene(m));
-            if (next && !menu_opens && scene_exists(world_, *next)) {
+            std::optional<std::string> next = next_level_route(
+                world_.build_list(), world_.active_scene(),
+                [&](const std::string& scene) { return scene_exists(world_, scene); });
+            if (next) {
                 engine::Ref<engine::Entity> old = p;
                 pc->nextLevel();
                 if (switched(old, [&] { return player() != nullptr; })) {

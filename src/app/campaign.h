@@ -6,8 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/bot.h"
@@ -31,6 +34,13 @@ std::vector<WeaponRating> rate_weapons(std::string_view weapons_json);
 // first. `owned[i]` is weapon i's lock flag cleared; `slots` the stored loadout.
 std::vector<int> wanted_loadout(const std::vector<WeaponRating>& ratings,
                                 const std::vector<bool>& owned, const int (&slots)[3]);
+
+// After a win on `current`: the map the win panel's next level leads to when the campaign should
+// take it there, that is when the menu never opens it ("Hra 5", "Hra 6") and it `exists`; none
+// when the campaign goes back to the menu and its shop.
+std::optional<std::string> next_level_route(const std::vector<std::string>& build_list,
+                                            std::string_view current,
+                                            const std::function<bool(const std::string&)>& exists);
 
 // One mission of the campaign as the table prints it.
 struct CampaignRow {

@@ -254,4 +254,41 @@ TEST(CampaignTest, CampaignArgumentsAreReadOrRefusedWithAReason) {
     EXPECT_TRUE(c.output.empty());
 }
 
+// After a win the campaign takes the win panel's next level only to the maps the menu never opens,
+// so that all six are played: "Hra 4" leads on to "Hra 5" and "Hra 5" to "Hra 6"; from "Hra 6"
+// (on to "Hra") and from the first four it goes back to the menu, as it does when the next map is
+// not there.
+TEST(CampaignTest, TheNextLevelButtonIsTakenToTheMapsTheMenuNeverOpens) {
+    const std::vector<std::string> full = {"loading", "menu",  "Hra",   "Hra 2",     "Hra 3",
+                                           "Hra 4",   "Hra 5", "Hra 6", "test_range"};
+    auto all = [](const std::string&) { return true; };
+    struct Case {
+        const char* current;
+        const char* next;  // empty: back to the menu
+    };
+    const Case cases[] = {{"Hra", ""},        {"Hra 2", ""},      {"Hra 3", ""},
+                          {"Hra 4", "Hra 5"}, {"Hra 5", "Hra 6"}, {"Hra 6", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.current);
+        std::optional<std::string> route = app::next_level_route(full, c.current, all);
+        EXPECT_EQ(route.value_or(""), c.next);
+    }
+    // A map in the list whose file is missing, a list without the last maps, or a scene that is
+    // not a level: the menu.
+    auto no_hra_5 = [](const std::string& s) { return s != "Hra 5"; };
+    EXPECT_FALSE(app::next_level_route(full, "Hra 4", no_hra_5));
+    EXPECT_FALSE(
+        app::next_level_route({"loading", "menu", "Hra", "Hra 2", "Hra 3", "Hra 4"}, "Hra 4", all));
+    EXPECT_FALSE(app::next_level_route(full, "menu", all));
+    // Played in turn from mission 0 with the menu in between, the six maps all come up.
+    std::set<std::string> played;
+    std::string map = "Hra";
+    for (int mission = 0; mission < 12; ++mission) {
+        played.insert(map);
+        std::optional<std::string> next = app::next_level_route(full, map, all);
+        map = next ? *next : std::string(*game::mission_scene(mission + 1));
+    }
+    EXPECT_EQ(played.size(), 6u);
+}
+
 }  // namespace
