@@ -171,6 +171,33 @@ TEST(CampaignTest, ALostMissionIsTriedThreeTimesThenTheCampaignGoesOn) {
     EXPECT_EQ(campaign(o).status, 0);
 }
 
+// A death is restarted too: mission 32 with the first-run loadout kills the bot, and every try
+// after a death starts the mission afresh; a lost mission pays nothing.
+TEST(CampaignTest, ADeathIsFollowedByARestartOfTheSameMission) {
+    Store store;
+    app::AutoplayOptions o;
+    o.from = 32;
+    o.to = 32;
+    o.max_seconds = 120;
+    o.prefs_file = store.file;
+    Campaigned c = campaign(o);
+    ASSERT_NE(c.status, 2) << c.errors;
+    ASSERT_EQ(c.result.rows.size(), 1u);
+    const app::CampaignRow& row = c.result.rows.front();
+    EXPECT_GE(row.deaths, 1) << c.output;
+    EXPECT_GE(row.tries, row.deaths + (row.won ? 1 : 0)) << c.output;
+    EXPECT_GE(row.tries, 2) << c.output;
+    if (!row.won) {
+        EXPECT_EQ(row.tries, 3);
+        EXPECT_EQ(row.money, 1000);
+        EXPECT_FLOAT_EQ(row.xp, 1000);
+    }
+    engine::Log log;
+    engine::Prefs prefs(log);
+    ASSERT_TRUE(prefs.open(store.file));
+    EXPECT_EQ(prefs.get_int(game::pref::mission), 32);
+}
+
 // The bot's choice in the shop: the firearms it fights with rate above the pistol it starts
 // with, the weapons it cannot aim (melee, launchers) not at all; the loadout keeps a wanted
 // weapon in its slot so that the shop never refuses a slot change.
