@@ -116,7 +116,8 @@ bool parse_autoplay_args(const std::vector<std::string>& args, AutoplayOptions& 
         error = single_only.front() + " plays one mission; the campaign plays them in turn";
         return false;
     }
-    if (options.campaign && options.from > options.to) {
+    // A start past the last mission with no end given is the run's to refuse: no such mission.
+    if (options.campaign && options.to_given && options.from > options.to) {
         error = "--from " + std::to_string(options.from) + " comes after --to " +
                 std::to_string(options.to);
         return false;

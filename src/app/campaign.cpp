@@ -536,7 +536,7 @@ int run_campaign(const AutoplayOptions& options, std::ostream& out, std::ostream
     ScenarioRunner runner(so, sink);
     engine::World& world = runner.world();
     const int missions = static_cast<int>(player::content_tables(world).missions.size());
-    if (options.to >= missions || options.from >= missions) {
+    if (options.to >= missions || options.from >= missions || options.from > options.to) {
         err << "autoplay: there is no mission " << std::max(options.from, options.to)
             << " (missions run from 0 to " << (missions == 0 ? 0 : missions - 1) << ")\n";
         return 2;

@@ -16,6 +16,7 @@
 #include "menus/game_manager.h"
 #include "menus/pref_keys.h"
 #include "menus/shop_catalog.h"
+#include "platform/core/json_text.h"
 #include "platform/core/prefs.h"
 #include "support/fixture_setup.h"
 
@@ -89,7 +90,7 @@ TEST(CampaignTest, ThreeMissionsSpendTheirWinningsInTheShop) {
     std::vector<std::string> table;
     for (std::string l; std::getline(lines, l);) table.push_back(l);
     ASSERT_EQ(table.size(), 5u) << c.output;
-    EXPECT_EQ(table.front().rfind("mission", 0), table.front().find("mission")) << table.front();
+    EXPECT_EQ(table.front().rfind("mission  map", 0), 0u) << table.front();
     EXPECT_EQ(table.back().rfind("summary  won=", 0), 0u) << table.back();
     EXPECT_NE(table.back().find("speed-up="), std::string::npos);
 
@@ -99,12 +100,16 @@ TEST(CampaignTest, ThreeMissionsSpendTheirWinningsInTheShop) {
     const std::vector<app::WeaponRating> ratings = shipped_ratings();
     const game::ShopCatalog shop =
         game::parse_shop_catalog(read_text(app::default_content_dir() / "weapons.json"));
+    const engine::Json missions =
+        engine::parse_json_text(read_text(app::default_content_dir() / "missions.json"));
     int before = 1000;  // the first-run coins
     std::set<int> bought;
     for (size_t m = 0; m < c.result.rows.size(); ++m) {
         const app::CampaignRow& row = c.result.rows[m];
         SCOPED_TRACE("mission " + std::to_string(m) + ": " + table[m + 1]);
         EXPECT_EQ(row.mission, static_cast<int>(m));
+        // A win takes the mission's whole kill goal.
+        if (row.won) EXPECT_EQ(row.kills, missions["missions"][m]["kills"].get<int>());
         EXPECT_EQ(row.map, expected_map(static_cast<int>(m)));
         EXPECT_EQ(table[m + 1].find(std::to_string(m)), table[m + 1].find_first_not_of(' '));
         // Where the menu's map is not there yet the row says so.
@@ -279,6 +284,11 @@ TEST(CampaignTest, CampaignArgumentsAreReadOrRefusedWithAReason) {
               std::string::npos)
         << c.errors;
     EXPECT_TRUE(c.output.empty());
+    app::AutoplayOptions beyond;
+    ASSERT_TRUE(app::parse_autoplay_args({"--campaign", "--from", "70"}, beyond, error)) << error;
+    c = campaign(beyond);
+    EXPECT_EQ(c.status, 2);
+    EXPECT_NE(c.errors.find("there is no mission 70"), std::string::npos) << c.errors;
 }
 
 // After a win the campaign takes the win panel's next level only to the maps the menu never opens,
