@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/child_process.h"
+#include "app/game_setup.h"
 
 namespace {
 
@@ -22,13 +23,17 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    // Plays a few frames of the range on the store in `prefs` (through $SIXTYHUNTS_PREFS) and
-    // returns what the store holds afterwards.
-    nlohmann::json play(const fs::path& prefs) {
+    // Plays a few frames of the range (or of the game's own start, with no scene named) on the
+    // store in `prefs` (through $SIXTYHUNTS_PREFS) and returns what the store holds afterwards.
+    nlohmann::json play(const fs::path& prefs, bool range = true) {
+        std::vector<std::string> args{"play",     "--frames", range ? "3" : "30", "--width", "160",
+                                      "--height", "100"};
+        // The game's own start runs on the shipped content alone, without the tests' fixtures.
+        if (range) args.insert(args.end(), {"--scene", "test_range"});
+        else args.insert(args.end(), {"--content", app::default_content_dir().string()});
         testing_support::Ended e = testing_support::run_binary(
-            {"play", "--scene", "test_range", "--frames", "3", "--width", "160", "--height", "100"},
-            {"SIXTYHUNTS_PREFS=" + prefs.string(), "XDG_DATA_HOME=" + (dir / "data").string(),
-             "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=offscreen"});
+            args, {"SIXTYHUNTS_PREFS=" + prefs.string(), "XDG_DATA_HOME=" + (dir / "data").string(),
+                   "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=offscreen"});
         if (e.status != 0 && e.output.find("no OpenGL context") != std::string::npos) {
             skipped = e.output;
             return {};
@@ -53,6 +58,16 @@ TEST_F(PlayStart, AFreshInstallGetsTheFirstRunValues) {
     EXPECT_EQ(stored["ints"]["thirdweapon"], 4);
     EXPECT_EQ(stored["ints"]["money"], 1000);
     EXPECT_EQ(stored["ints"]["4"], 1);
+}
+
+// With no scene named, the loading screen leads to the main menu, whose banner leaves its mark.
+TEST_F(PlayStart, TheGameOpensOnTheLoadingScreenThatLeadsToTheMenu) {
+    nlohmann::json stored = play(dir / "prefs.json", false);
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
+    ASSERT_TRUE(stored.is_object()) << stored;
+    EXPECT_EQ(stored["ints"]["Updatedeletes"], 1);
+    EXPECT_EQ(stored["ints"]["thirdweapon"], 4);
+    EXPECT_EQ(stored["floats"]["audio"], 1.0);
 }
 
 TEST_F(PlayStart, APlayersValuesAreKept) {

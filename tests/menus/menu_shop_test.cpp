@@ -282,6 +282,20 @@ TEST_F(MenuShop, ASlotTakesAnOwnedWeaponThatNoOtherSlotCarries) {
               true);
 }
 
+TEST_F(MenuShop, SlotsHoldingAnIndexOutsideTheTableCanBeFilledAgain) {
+    player(1000, 1000);
+    world->prefs().set_int(game::pref::first_weapon, 99);
+    world->prefs().set_int(game::pref::second_weapon, -3);
+    open_menu();
+    EXPECT_EQ(world->log().count(engine::LogLevel::error), 0u);
+    EXPECT_EQ(slot_labels(), (std::vector<std::string>{"", "", "PDR carbine"}));
+    open_slot(1);
+    EXPECT_TRUE(world->log().contains("stored firstweapon 99 is outside the weapon table"));
+    click(carousel_page + "/Select");
+    EXPECT_EQ(pref(game::pref::first_weapon), 0);
+    EXPECT_EQ(slot_labels(), (std::vector<std::string>{"Pistol", "", "PDR carbine"}));
+}
+
 TEST_F(MenuShop, TheKeysAloneBuyAndChooseAWeapon) {
     player(1000, 1000);
     open_menu();
