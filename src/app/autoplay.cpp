@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/bot.h"
+#include "app/campaign.h"
 #include "app/commands.h"
 #include "app/game_setup.h"
 #include "app/scenario.h"
@@ -44,121 +45,8 @@ bool number(const std::string& text, float& out) {
     return true;
 }
 
-// Game time as the lines print it.
-std::string stamp(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%8.2f", seconds);
-    return text;
-}
-
 // Health as the HUD shows it.
 int shown(float hitpoints) { return player::playercontroller::displayed_points(hitpoints); }
-
-// What the run watches between frames to tell the events apart.
-class Watcher {
-public:
-    Watcher(engine::World& world, std::ostream& out, int mission)
-        : world_(world), out_(out), mission_(mission) {}
-
-    enum class End { none, win, death };
-
-    // Compares the world with the last frame and prints what happened.
-    End look() {
-        engine::World& w = world_;
-        engine::Entity* player = w.first_tagged(game::tag::player);
-        auto* pc = player ? player->find_component<player::playercontroller>() : nullptr;
-        if (!pc) {
-            if (seen_player_) {
-                line("death", "");
-                return End::death;
-            }
-            return End::none;
-        }
-        if (!seen_player_) {
-            last_health_ = pc->hitpoints;
-            last_armour_ = pc->ARpoints;
-        }
-        seen_player_ = true;
-        health_ = pc->hitpoints;
-        // A blow takes armour first, then health.
-        if (pc->hitpoints < last_health_ - 0.01f || pc->ARpoints < last_armour_ - 0.01f) {
-            line("hit", "health=" + std::to_string(shown(pc->hitpoints)) +
-                            " armour=" + std::to_string(shown(pc->ARpoints)));
-        }
-        last_health_ = pc->hitpoints;
-        last_armour_ = pc->ARpoints;
-        int goal = mission_ >= 0 && static_cast<size_t>(mission_) < pc->pole.size()
-                       ? pc->pole[static_cast<size_t>(mission_)]
-                       : 0;
-        if (last_goal_ >= 0 && goal < last_goal_) {
-            for (int k = goal; k < last_goal_; ++k) {
-                ++kills_;
-                line("kill", "left=" + std::to_string(std::max(k, 0)));
-            }
-        }
-        last_goal_ = goal;
-        pickups(*player);
-        if (pc->hitpoints <= 0) {
-            line("death", "");
-            return End::death;
-        }
-        // The level stops the game when it shows the win panel.
-        if (kills_ > 0 && goal <= 0 && w.time_scale() == 0) {
-            line("win", "kills=" + std::to_string(kills_));
-            return End::win;
-        }
-        return End::none;
-    }
-
-    void line(const std::string& what, const std::string& detail) {
-        out_ << "t=" << stamp(world_.time()) << "  " << what;
-        if (!detail.empty()) out_ << "  " << detail;
-        out_ << "\n" << std::flush;
-    }
-
-    int kills() const { return kills_; }
-    float health() const { return health_; }
-
-private:
-    // A box used near the player: it marks itself used when its gain is taken, and is hidden and
-    // removed soon after, so every box is remembered from when it is first seen until it goes.
-    void pickups(engine::Entity& player) {
-        auto remember = [&](const auto& boxes, const char* kind) {
-            for (player::PickupBox* box : boxes) {
-                bool known = std::any_of(boxes_.begin(), boxes_.end(),
-                                         [&](const Box& b) { return b.box.get() == box; });
-                if (!known) boxes_.push_back({box, kind, false});
-            }
-        };
-        remember(world_.find_all<player::HPScript>(), "health");
-        remember(world_.find_all<player::ARScript>(), "armour");
-        remember(world_.find_all<player::Ammo>(), "ammo");
-        std::erase_if(boxes_, [](const Box& b) { return !b.box.get(); });
-        for (Box& b : boxes_) {
-            if (b.reported || !b.box->pouzito) continue;
-            b.reported = true;
-            if (engine::distance(b.box->entity().position(), player.position()) < 4.0f)
-                line("pickup", std::string("box=") + b.kind);
-        }
-    }
-
-    struct Box {
-        engine::Ref<player::PickupBox> box;
-        const char* kind;
-        bool reported;
-    };
-
-    engine::World& world_;
-    std::ostream& out_;
-    int mission_;
-    bool seen_player_ = false;
-    float last_health_ = 0;
-    float last_armour_ = 0;
-    float health_ = 0;
-    int last_goal_ = -1;
-    int kills_ = 0;
-    std::vector<Box> boxes_;
-};
 
 }  // namespace
 
@@ -170,6 +58,8 @@ std::string mission_scene(int mission) {
 
 bool parse_autoplay_args(const std::vector<std::string>& args, AutoplayOptions& options,
                          std::string& error) {
+    // Options of one kind only, to refuse a mix that would leave some of them unused.
+    std::vector<std::string> campaign_only, single_only;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         bool has_value = i + 1 < args.size();
@@ -198,6 +88,16 @@ bool parse_autoplay_args(const std::vector<std::string>& args, AutoplayOptions& 
             if (!has_value || !number(args[++i], v) || v <= 0 || v > autoplay_max_seconds_limit)
                 return value_error("a number of seconds above 0 and at most 86400");
             options.max_seconds = v;
+        } else if (a == "--campaign") {
+            options.campaign = true;
+        } else if (a == "--from" || a == "--to" || a == "--min-wins") {
+            long long v = 0;
+            if (!has_value || !whole_number(args[++i], 0, 1000000, v))
+                return value_error("a mission number (0 or more)");
+            if (a == "--from") options.from = static_cast<int>(v);
+            else if (a == "--to") options.to = static_cast<int>(v), options.to_given = true;
+            else options.min_wins = static_cast<int>(v);
+            campaign_only.push_back(a);
         } else if (a == "--scene") {
             if (!has_value || !engine::valid_resource_name(args[i + 1]))
                 return value_error("a scene name");
@@ -206,6 +106,21 @@ bool parse_autoplay_args(const std::vector<std::string>& args, AutoplayOptions& 
             error = "unknown argument " + a;
             return false;
         }
+        if (a == "--mission" || a == "--scene" || a == "--idle") single_only.push_back(a);
+    }
+    if (!options.campaign && !campaign_only.empty()) {
+        error = campaign_only.front() + " belongs to --campaign";
+        return false;
+    }
+    if (options.campaign && !single_only.empty()) {
+        error = single_only.front() + " plays one mission; the campaign plays them in turn";
+        return false;
+    }
+    // A start past the last mission with no end given is the run's to refuse: no such mission.
+    if (options.campaign && options.to_given && options.from > options.to) {
+        error = "--from " + std::to_string(options.from) + " comes after --to " +
+                std::to_string(options.to);
+        return false;
     }
     return true;
 }
@@ -237,34 +152,34 @@ int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream
     world.random().seed(options.seed);
     world.load_scene_now(scene);
 
-    Watcher watch(world, out, mission);
+    MissionWatch watch(world, out, mission);
     Bot bot(world);
     watch.line("start", "mission=" + std::to_string(mission) + " scene=" + scene +
                             " seed=" + std::to_string(options.seed));
     // The run's length counts frames, so a game stopped by anything but the win still ends.
     const long long frames =
         static_cast<long long>(std::ceil(options.max_seconds / autoplay_frame_time));
-    Watcher::End end = Watcher::End::none;
+    MissionWatch::End end = MissionWatch::End::none;
     // A quit the game asks for ends the run after its frame, as it ends the window's loop.
     for (long long frame = 0;
-         frame < frames && end == Watcher::End::none && !engine::app::quit_requested(world);
+         frame < frames && end == MissionWatch::End::none && !engine::app::quit_requested(world);
          ++frame) {
         if (!options.idle) bot.think(autoplay_frame_time);
         world.step(autoplay_frame_time);
         end = watch.look();
     }
     const char* result = "time-out";
-    if (end == Watcher::End::win) result = "win";
-    else if (end == Watcher::End::death) result = "death";
+    if (end == MissionWatch::End::win) result = "win";
+    else if (end == MissionWatch::End::death) result = "death";
     else if (engine::app::quit_requested(world)) result = "quit";
-    if (end == Watcher::End::none) watch.line(result, "");
+    if (end == MissionWatch::End::none) watch.line(result, "");
     char summary[200];
     std::snprintf(summary, sizeof summary,
                   "summary  mission=%d  result=%s  time=%.2f  kills=%d  health=%d  shots=%d\n",
                   mission, result, world.time(), watch.kills(),
-                  end == Watcher::End::death ? 0 : shown(watch.health()), bot.shots_fired());
+                  end == MissionWatch::End::death ? 0 : shown(watch.health()), bot.shots_fired());
     out << summary << std::flush;
-    return end == Watcher::End::win ? 0 : 1;
+    return end == MissionWatch::End::win ? 0 : 1;
 }
 
 int run_autoplay(const std::vector<std::string>& args) {
@@ -273,10 +188,13 @@ int run_autoplay(const std::vector<std::string>& args) {
     if (!parse_autoplay_args(args, options, error)) {
         std::cerr << "autoplay: " << error << "\n"
                   << "usage: sixtyhunts autoplay [--mission N] [--seed S] [--prefs FILE] "
-                     "[--max-seconds T] [--scene NAME] [--idle]\n";
+                     "[--max-seconds T] [--scene NAME] [--idle]\n"
+                     "       sixtyhunts autoplay --campaign [--from N] [--to M] [--min-wins K] "
+                     "[--seed S] [--prefs FILE] [--max-seconds T]\n";
         return 2;
     }
     try {
+        if (options.campaign) return run_campaign(options, std::cout, std::cerr);
         return run_autoplay(options, std::cout, std::cerr);
     } catch (const std::exception& e) {
         // Unwinding removed the run's temporary folder.

@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <optional>
+#include <ostream>
 
 #include "enemies/creeper.h"
 #include "enemies/example_got_hit_component.h"
@@ -16,7 +19,7 @@
 #include "player/player_controller.h"
 #include "player/player_rotate.h"
 #include "player/tags.h"
-#include "weapons/generic_shooter.h"
+#include "player/weapon_selector.h"
 
 namespace app {
 
@@ -67,10 +70,22 @@ bool alive(const engine::ai::AIAgent& agent) {
     return !hit || !hit->dead;
 }
 
-// The weapon in the player's hands: the firearm whose object is shown.
-weapons::genericShooter* weapon_in_hand(Entity& player) {
-    return player.find_in_children<weapons::genericShooter>();
+// A number field of any of the object's components, read through the class table.
+std::optional<float> number_field(const Entity& object, std::string_view name) {
+    for (const auto& c : object.components()) {
+        if (const engine::FieldInfo* f = c->class_info().find_field(name)) {
+            engine::Json v = f->write(*c);
+            if (v.is_number()) return v.get<float>();
+        }
+    }
+    return std::nullopt;
 }
+
+// Every slot holds a weapon for so long before an empty one is tried again.
+constexpr float forget_empty_after = 20;
+constexpr float switch_interval = 2.5f;
+// An ammunition box this close is fetched before another weapon is drawn.
+constexpr float ammo_detour = 20;
 
 // Degrees one unit of a look axis turns in a frame, as the look script applies it; the script's
 // own defaults when there is none.
@@ -137,19 +152,67 @@ Entity* Bot::nearest_box(Vec3 from, bool health) const {
     return best;
 }
 
-Bot::Goal Bot::choose_goal(Entity& player) const {
+Bot::Hands Bot::hands(Entity& player) const {
+    Hands h;
+    auto* selector = player.find_component<player::weaponselector>();
+    if (!selector) return h;
+    int slot = selector->currentWeapon;
+    if (slot < 0 || static_cast<size_t>(slot) >= selector->Weapons.size()) return h;
+    Entity* weapon = selector->Weapons[static_cast<size_t>(slot)].get();
+    if (!weapon || !weapon->active_in_tree()) return h;
+    h.weapon = weapon;
+    h.firearm = number_field(*weapon, "currentammo").has_value();
+    h.range = number_field(*weapon, "range").value_or(40.0f);
+    // The line on the HUD: the weapon in hand writes it every frame.
+    h.magazine = selector->currentammo;
+    h.reserve = selector->totalammo;
+    return h;
+}
+
+Bot::Goal Bot::choose_goal(Entity& player, const Hands& hands) const {
     Vec3 at = player.position();
     auto* pc = player.find_component<player::playercontroller>();
-    weapons::genericShooter* gun = weapon_in_hand(player);
     bool low_health = pc && pc->hitpoints < low_health_share * pc->maxhitpoints;
-    bool out_of_ammo = gun && gun->currentammo <= 0 && gun->ammo <= 0;
+    auto* selector = player.find_component<player::weaponselector>();
+    size_t slots = selector ? std::min<size_t>(selector->Weapons.size(), 3) : 1;
     if (low_health) {
         if (Entity* box = nearest_box(at, true)) return {box, false};
     }
-    if (out_of_ammo) {
-        if (Entity* box = nearest_box(at, false)) return {box, false};
+    Entity* monster = nearest_monster(at);
+    if (hands.empty()) {
+        // An ammunition box close by, or closer than the fight, is worth the walk; otherwise the
+        // next slot is drawn, and the box sought once every slot is empty.
+        Entity* box = nearest_box(at, false);
+        float to_box = box ? engine::distance(at, box->position()) : 0;
+        bool near = box && (to_box < ammo_detour || !monster ||
+                            to_box < engine::distance(at, monster->position()));
+        if (box && (near || empty_.size() >= slots)) return {box, false};
     }
-    return {nearest_monster(at), true};
+    return {monster, true};
+}
+
+void Bot::switch_when_empty(Entity& player, const Hands& hands, bool fighting, float frame_time) {
+    engine::Input& in = world_.input();
+    if (cycling_) {
+        in.set_axis(game::input::cycle_weapons, 0);
+        cycling_ = false;
+    }
+    forget_empty_in_ -= frame_time;
+    switch_wait_ -= frame_time;
+    if (forget_empty_in_ <= 0) {
+        empty_.clear();
+        forget_empty_in_ = forget_empty_after;
+    }
+    if (!hands.weapon || !hands.empty()) return;
+    if (std::find(empty_.begin(), empty_.end(), hands.weapon) == empty_.end())
+        empty_.push_back(hands.weapon);
+    auto* selector = player.find_component<player::weaponselector>();
+    size_t slots = selector ? std::min<size_t>(selector->Weapons.size(), 3) : 1;
+    if (!fighting || empty_.size() >= slots || switch_wait_ > 0) return;
+    // The switch axis turned up once: the next slot.
+    in.set_axis(game::input::cycle_weapons, 1);
+    cycling_ = true;
+    switch_wait_ = switch_interval;
 }
 
 Vec3 Bot::next_waypoint(Vec3 from, Vec3 target, float frame_time) {
@@ -170,8 +233,23 @@ Vec3 Bot::next_waypoint(Vec3 from, Vec3 target, float frame_time) {
     return path_.corners.empty() ? target : path_.corners.front();
 }
 
+Vec3 Bot::aim_point(Entity& monster) const {
+    const engine::Collider* body = nullptr;
+    float largest = 0;
+    for (const engine::Collider* c : monster.find_all_in_children<engine::Collider>()) {
+        if (c->is_trigger) continue;
+        Vec3 size = c->bounds().size();
+        float volume = size.x * size.y * size.z;
+        if (!body || volume > largest) {
+            body = c;
+            largest = volume;
+        }
+    }
+    return body ? body->bounds().center() : monster.position() + Vec3{0, monster_chest_height, 0};
+}
+
 bool Bot::in_sight(Vec3 eye, Entity& monster) const {
-    Vec3 chest = monster.position() + Vec3{0, monster_chest_height, 0};
+    Vec3 chest = aim_point(monster);
     Vec3 to = chest - eye;
     float d = to.length();
     if (d < 1e-3f) return true;
@@ -260,11 +338,11 @@ void Bot::think(float frame_time) {
     Entity* camera = pc->mycamera.get();
     if (!camera) camera = player;
     // The ammunition of the weapon in hand, as its line on the HUD shows it.
-    weapons::genericShooter* gun = weapon_in_hand(*player);
-    int magazine = gun ? gun->currentammo : 0;
-    count_shots(gun, magazine, gun ? gun->ammo : 0);
-
-    Goal goal = choose_goal(*player);
+    Hands held = hands(*player);
+    int magazine = held.firearm ? held.magazine : 1;
+    count_shots(held.firearm ? held.weapon : nullptr, held.magazine, held.reserve);
+    Goal goal = choose_goal(*player, held);
+    switch_when_empty(*player, held, goal.monster, frame_time);
     if (!goal.object) {
         let_go();
         return;
@@ -277,13 +355,12 @@ void Bot::think(float frame_time) {
     }
     Vec3 waypoint = next_waypoint(here, target, frame_time);
 
-    float range = gun ? gun->range : 50.0f;
+    float range = held.weapon ? held.range : 50.0f;
     bool seen = goal.monster && in_sight(camera->position(), *goal.object);
     float distance = engine::distance(here, target);
     float yaw_error = 0, pitch_error = 0;
     if (seen) {
-        look(*player, *camera, target + Vec3{0, monster_chest_height, 0}, frame_time, yaw_error,
-             pitch_error);
+        look(*player, *camera, aim_point(*goal.object), frame_time, yaw_error, pitch_error);
     } else {
         // Walking: face where the path goes, eyes level.
         Vec3 ahead = waypoint;
@@ -293,7 +370,9 @@ void Bot::think(float frame_time) {
 
     // Walking: up to the box, or to a shooting distance from the monster.
     float keep = std::min(range * 0.5f, shooting_distance);
-    if (seen && distance < too_close) {
+    // A melee weapon is used at arm's length.
+    if (!held.firearm) keep = std::max(range * 0.7f, 1.0f);
+    if (seen && held.firearm && distance < too_close) {
         walk(*player, here + (here - target), 1);
     } else if (seen && distance < keep) {
         walk(*player, here, 0);
@@ -313,6 +392,94 @@ void Bot::think(float frame_time) {
         if (fire) world_.input().hold_button(game::input::jump);
         else world_.input().release_button(game::input::jump);
         firing_ = fire;
+    }
+}
+
+namespace {
+
+// Game time as the lines print it.
+std::string stamp(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%8.2f", seconds);
+    return text;
+}
+
+int shown_points(float hitpoints) { return player::playercontroller::displayed_points(hitpoints); }
+
+}  // namespace
+
+MissionWatch::End MissionWatch::look() {
+    engine::World& w = world_;
+    engine::Entity* player = w.first_tagged(game::tag::player);
+    auto* pc = player ? player->find_component<player::playercontroller>() : nullptr;
+    if (!pc) {
+        if (seen_player_) {
+            line("death", "");
+            return End::death;
+        }
+        return End::none;
+    }
+    if (!seen_player_) {
+        last_health_ = pc->hitpoints;
+        last_armour_ = pc->ARpoints;
+    }
+    seen_player_ = true;
+    health_ = pc->hitpoints;
+    // A blow takes armour first, then health.
+    if (pc->hitpoints < last_health_ - 0.01f || pc->ARpoints < last_armour_ - 0.01f) {
+        line("hit", "health=" + std::to_string(shown_points(pc->hitpoints)) +
+                        " armour=" + std::to_string(shown_points(pc->ARpoints)));
+    }
+    last_health_ = pc->hitpoints;
+    last_armour_ = pc->ARpoints;
+    int goal = mission_ >= 0 && static_cast<size_t>(mission_) < pc->pole.size()
+                   ? pc->pole[static_cast<size_t>(mission_)]
+                   : 0;
+    if (last_goal_ >= 0 && goal < last_goal_) {
+        for (int k = goal; k < last_goal_; ++k) {
+            ++kills_;
+            line("kill", "left=" + std::to_string(std::max(k, 0)));
+        }
+    }
+    last_goal_ = goal;
+    pickups(*player);
+    if (pc->hitpoints <= 0) {
+        line("death", "");
+        return End::death;
+    }
+    // The level stops the game when it shows the win panel.
+    if (kills_ > 0 && goal <= 0 && w.time_scale() == 0) {
+        line("win", "kills=" + std::to_string(kills_));
+        return End::win;
+    }
+    return End::none;
+}
+
+void MissionWatch::line(const std::string& what, const std::string& detail) {
+    out_ << "t=" << stamp(world_.time()) << "  " << what;
+    if (!detail.empty()) out_ << "  " << detail;
+    out_ << "\n" << std::flush;
+}
+
+// A box used near the player: it marks itself used when its gain is taken, and is hidden and
+// removed soon after, so every box is remembered from when it is first seen until it goes.
+void MissionWatch::pickups(engine::Entity& player) {
+    auto remember = [&](const auto& boxes, const char* kind) {
+        for (player::PickupBox* box : boxes) {
+            bool known = std::any_of(boxes_.begin(), boxes_.end(),
+                                     [&](const Box& b) { return b.box.get() == box; });
+            if (!known) boxes_.push_back({box, kind, false});
+        }
+    };
+    remember(world_.find_all<player::HPScript>(), "health");
+    remember(world_.find_all<player::ARScript>(), "armour");
+    remember(world_.find_all<player::Ammo>(), "ammo");
+    std::erase_if(boxes_, [](const Box& b) { return !b.box.get(); });
+    for (Box& b : boxes_) {
+        if (b.reported || !b.box->pouzito) continue;
+        b.reported = true;
+        if (engine::distance(b.box->entity().position(), player.position()) < 4.0f)
+            line("pickup", std::string("box=") + b.kind);
     }
 }
 

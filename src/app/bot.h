@@ -12,10 +12,13 @@
 
 #include "platform/core/world.h"
 #include "platform/nav/nav_agent.h"
+#include "player/pickups.h"
 
 namespace app {
 
-// `autoplay [--mission N] [--seed S] [--prefs FILE] [--max-seconds T] [--scene NAME] [--idle]`.
+// `autoplay [--mission N] [--seed S] [--prefs FILE] [--max-seconds T] [--scene NAME] [--idle]`,
+// or `autoplay --campaign [--from N] [--to M] [--min-wins K] [--seed S] [--prefs FILE]
+// [--max-seconds T]`.
 struct AutoplayOptions {
     int mission = 0;
     bool mission_given = false;
@@ -26,6 +29,14 @@ struct AutoplayOptions {
     std::string scene;
     // The bot gives no input at all: the mission runs with nobody at the controls.
     bool idle = false;
+    // The campaign: missions `from` to `to` in one game, through the menu and its shop; a run
+    // counts as passed with `min_wins` won (every mission when negative).
+    bool campaign = false;
+    int from = 0;
+    int to = 59;
+    bool to_given = false;
+    int min_wins = -1;
+    int tries = 3;
 };
 
 inline constexpr float autoplay_frame_time = 1.0f / 50.0f;
@@ -42,6 +53,44 @@ bool parse_autoplay_args(const std::vector<std::string>& args, AutoplayOptions& 
 // Plays the mission; event lines and the summary go to `out`, problems to `err`. Returns 0 on a
 // win, 1 on a death or time-out, 2 when the run could not start.
 int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream& err);
+
+// What a run watches between frames to tell the events apart: kills from the mission's counter,
+// hits taken, boxes used near the player, the win panel and the player's death. Each event is a
+// line on `out`, stamped with the game time.
+class MissionWatch {
+public:
+    MissionWatch(engine::World& world, std::ostream& out, int mission)
+        : world_(world), out_(out), mission_(mission) {}
+
+    enum class End { none, win, death };
+
+    // Compares the world with the last frame and prints what happened.
+    End look();
+    void line(const std::string& what, const std::string& detail);
+
+    int kills() const { return kills_; }
+    float health() const { return health_; }
+
+private:
+    void pickups(engine::Entity& player);
+
+    struct Box {
+        engine::Ref<player::PickupBox> box;
+        const char* kind;
+        bool reported;
+    };
+
+    engine::World& world_;
+    std::ostream& out_;
+    int mission_;
+    bool seen_player_ = false;
+    float last_health_ = 0;
+    float last_armour_ = 0;
+    float health_ = 0;
+    int last_goal_ = -1;
+    int kills_ = 0;
+    std::vector<Box> boxes_;
+};
 
 class Bot {
 public:
@@ -60,13 +109,29 @@ private:
         engine::Entity* object = nullptr;
         bool monster = false;
     };
+    // The weapon in the player's hands and what the HUD's ammunition line says of it.
+    struct Hands {
+        engine::Entity* weapon = nullptr;
+        bool firearm = false;  // counts rounds; a melee weapon never runs dry
+        int magazine = 0;
+        int reserve = 0;
+        float range = 50;
+        bool empty() const { return firearm && magazine <= 0 && reserve <= 0; }
+    };
 
-    Goal choose_goal(engine::Entity& player) const;
+    Hands hands(engine::Entity& player) const;
+    Goal choose_goal(engine::Entity& player, const Hands& hands) const;
+    // An empty firearm is put away for the next slot; every slot empty sends it for ammunition.
+    // Not while it walks to a box for ammunition.
+    void switch_when_empty(engine::Entity& player, const Hands& hands, bool fighting,
+                           float frame_time);
     engine::Entity* nearest_monster(engine::Vec3 from) const;
     engine::Entity* nearest_box(engine::Vec3 from, bool health) const;
     // The next point to walk to on the way to `target`.
     engine::Vec3 next_waypoint(engine::Vec3 from, engine::Vec3 target, float frame_time);
     bool in_sight(engine::Vec3 eye, engine::Entity& monster) const;
+    // Where a monster is aimed at: the middle of its body, walking or flying.
+    engine::Vec3 aim_point(engine::Entity& monster) const;
     // The weapon in hand and its ammunition line: rounds in the magazine and in reserve.
     void count_shots(const void* weapon, int magazine, int reserve);
     void walk(engine::Entity& player, engine::Vec3 towards, float scale);
@@ -90,6 +155,11 @@ private:
     float stuck_check_in_ = 0;
     float sidestep_for_ = 0;
     float sidestep_dir_ = 1;
+    // Weapons found empty, forgotten every so often (an ammunition box fills the one in hand).
+    std::vector<const engine::Entity*> empty_;
+    float forget_empty_in_ = 0;
+    float switch_wait_ = 0;
+    bool cycling_ = false;
 };
 
 }  // namespace app

@@ -31,6 +31,8 @@ int main(int argc, char** argv) {
         stderr,
         "usage: sixtyhunts [demo | sim [--prefs FILE | --fresh-prefs] [SCENARIO] | play |\n"
         "                   autoplay [--mission N] [--seed S] [--prefs FILE] [--max-seconds T]\n"
-        "                            [--scene NAME] [--idle]]\n");
+        "                            [--scene NAME] [--idle] |\n"
+        "                   autoplay --campaign [--from N] [--to M] [--min-wins K] [--seed S]\n"
+        "                            [--prefs FILE] [--max-seconds T]]\n");
     return 2;
 }
