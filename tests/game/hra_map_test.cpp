@@ -36,12 +36,15 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/labels.h"
 #include "player/player_controller.h"
+#include "support/level_frame_paths.h"
 #include "support/test_world.h"
 
 namespace {
 
 using namespace engine;
 using player::playercontroller;
+
+using testing_support::in_hud;
 
 constexpr float frame_time = 0.02f;
 
@@ -165,7 +168,7 @@ TEST(HraMap, EachOfTheFirstFourMissionsPlacesItsOwnMonsterAtTheSpawnPlaces) {
             EXPECT_NEAR(m->position().y, place.y, 0.2f);
             EXPECT_TRUE(m->find_component<NavAgent>()->is_on_nav_mesh());
         }
-        Text* counter = world->find_path("HUD/Kill")->find_component<Text>();
+        Text* counter = world->find_path(in_hud("Kill"))->find_component<Text>();
         EXPECT_EQ(counter->text, c.kill_line);
         EXPECT_EQ(world->log().count(LogLevel::warning), 0u) << c.mission;
     }
@@ -490,7 +493,7 @@ TEST(HraMap, AMonsterShotDeadCountsOnceAndFallsOver) {
     }
     world->step_frames(60, frame_time);
     EXPECT_EQ(fsm->current_state_name(), "Dead");
-    Text* counter = world->find_path("HUD/Kill")->find_component<Text>();
+    Text* counter = world->find_path(in_hud("Kill"))->find_component<Text>();
     EXPECT_EQ(counter->text, "Kill: 7 basilisks");
     // Shooting the body again counts nothing.
     monster->send_up("Damage", 25.0f);
@@ -520,59 +523,63 @@ TEST(HraMap, ThePlayersPistolShootsAnOgreDead) {
     world->touch().release("Shoot");
     EXPECT_EQ(fsm->current_state_name(), "Dead");
     world->step_frames(60, frame_time);
-    EXPECT_EQ(world->find_path("HUD/Kill")->find_component<Text>()->text, "Kill: 6 fat ogres");
+    EXPECT_EQ(world->find_path(in_hud("Kill"))->find_component<Text>()->text, "Kill: 6 fat ogres");
 }
 
-bool shown(World& world, const char* path) { return world.find_path(path)->active_in_tree(); }
+bool shown(World& world, const std::string& path) {
+    return world.find_path(path)->active_in_tree();
+}
 
 void click(World& world, const std::string& path) {
-    world.find_path("HUD/" + path)->find_component<Button>()->click();
+    world.find_path(in_hud(path))->find_component<Button>()->click();
     world.step_frames(1, frame_time);
 }
 
 TEST(HraMap, TheHudPausesShowsTheOptionsAndLeadsOnFromTheWinPanel) {
     auto world = load_hra(0);
     world->step_frames(2, frame_time);
-    EXPECT_FALSE(shown(*world, "HUD/Pause menu"));
-    EXPECT_FALSE(shown(*world, "HUD/Win panel"));
-    EXPECT_TRUE(shown(*world, "HUD/Pause button"));
+    EXPECT_FALSE(shown(*world, in_hud("Pause menu")));
+    EXPECT_FALSE(shown(*world, in_hud("Win panel")));
+    EXPECT_TRUE(shown(*world, in_hud("Pause button")));
     click(*world, "Pause button");
     EXPECT_FLOAT_EQ(world->time_scale(), 0);
-    EXPECT_TRUE(shown(*world, "HUD/Pause menu/Pause page"));
-    EXPECT_FALSE(shown(*world, "HUD/Controls"));
+    EXPECT_TRUE(shown(*world, in_hud("Pause menu/Pause page")));
+    EXPECT_FALSE(shown(*world, in_hud("Controls")));
     click(*world, "Pause menu/Pause page/Options");
-    EXPECT_TRUE(shown(*world, "HUD/Pause menu/Options"));
-    EXPECT_FALSE(shown(*world, "HUD/Pause menu/Pause page"));
+    EXPECT_TRUE(shown(*world, in_hud("Pause menu/Options")));
+    EXPECT_FALSE(shown(*world, in_hud("Pause menu/Pause page")));
     // The volume slider reaches the store.
-    world->find_path("HUD/Pause menu/Options/Volume")->find_component<Slider>()->set_value(0.25f);
+    world->find_path(in_hud("Pause menu/Options/Volume"))
+        ->find_component<Slider>()
+        ->set_value(0.25f);
     EXPECT_FLOAT_EQ(world->prefs().get_float("audio"), 0.25f);
     click(*world, "Pause menu/Options/Back");
     click(*world, "Pause menu/Pause page/Resume");
     EXPECT_FLOAT_EQ(world->time_scale(), 1);
-    EXPECT_FALSE(shown(*world, "HUD/Pause menu"));
-    EXPECT_TRUE(shown(*world, "HUD/Controls"));
+    EXPECT_FALSE(shown(*world, in_hud("Pause menu")));
+    EXPECT_TRUE(shown(*world, in_hud("Controls")));
     // Seven kills win two seconds later; the next mission loads on the same map.
     auto* pc = world->first_tagged("Player")->find_component<playercontroller>();
     for (int i = 0; i < 7; ++i) pc->odpocetKonce();
     world->step_frames(110, frame_time);
-    EXPECT_TRUE(shown(*world, "HUD/Win panel"));
-    EXPECT_FALSE(shown(*world, "HUD/Pause button"));
+    EXPECT_TRUE(shown(*world, in_hud("Win panel")));
+    EXPECT_FALSE(shown(*world, in_hud("Pause button")));
     const std::string payout =
-        world->find_path("HUD/Win panel/Payout")->find_component<Text>()->text;
+        world->find_path(in_hud("Win panel/Payout"))->find_component<Text>()->text;
     EXPECT_EQ(payout.rfind("You gained ", 0), 0u) << payout;
     // Hra is the only level scene of the shipped list so far, so it follows itself.
     world->set_build_list({"test_range", "Hra"});
     click(*world, "Win panel/Next level");
     EXPECT_EQ(world->prefs().get_int(game::pref::mission), 1);
     // The map loads again in the background and replaces the frozen one once it is ready.
-    Text* counter = world->find_path("HUD/Kill")->find_component<Text>();
+    Text* counter = world->find_path(in_hud("Kill"))->find_component<Text>();
     Ref<Text> old_counter(counter);
     for (int i = 0; i < 600 && old_counter; ++i) world->step_frames(1, frame_time);
     ASSERT_FALSE(old_counter);
     world->step_frames(1, frame_time);
     EXPECT_EQ(world->active_scene(), "Hra");
     EXPECT_FLOAT_EQ(world->time_scale(), 1);
-    EXPECT_EQ(world->find_path("HUD/Kill")->find_component<Text>()->text, "Kill: 8 fungoids");
+    EXPECT_EQ(world->find_path(in_hud("Kill"))->find_component<Text>()->text, "Kill: 8 fungoids");
     EXPECT_EQ(world->log().count(LogLevel::error), 0u);
 }
 
@@ -609,20 +616,34 @@ bool places_instance(const Json& objects, const std::string& template_name) {
     return false;
 }
 
+// Hra places the level frame, which holds the player rig and the HUD; the test range places the
+// rig and the HUD itself. Both get the same player, and the same HUD but for the frame's loss
+// panel.
 TEST(HraMap, TheTestRangeAndHraShareOnePlayerRigAndHud) {
     auto world = testing_support::quiet_world();
     std::string rig[2], hud[2];
     const char* scenes[] = {"test_range", "Hra"};
+    const char* huds[] = {"HUD", testing_support::frame_hud};
     for (int i = 0; i < 2; ++i) {
         world->load_scene_now(scenes[i]);
-        rig[i] = tree_signature(*world->find_path("Level/Player Root"));
-        hud[i] = tree_signature(*world->find_path("HUD"));
-        Json data = scene_json(*world, scenes[i]);
-        EXPECT_TRUE(places_instance(data["objects"], "player_rig")) << scenes[i];
-        EXPECT_TRUE(places_instance(data["objects"], "hud")) << scenes[i];
+        rig[i] = tree_signature(*world->find_path("Level/Player Root/Player"));
+        hud[i] = tree_signature(*world->find_path(huds[i]));
     }
+    Json range = scene_json(*world, "test_range");
+    EXPECT_TRUE(places_instance(range["objects"], "player_rig"));
+    EXPECT_TRUE(places_instance(range["objects"], "hud"));
+    EXPECT_TRUE(places_instance(scene_json(*world, "Hra")["objects"], "level_frame"));
+    std::ifstream in(world->content_file("templates/level_frame.json"));
+    std::stringstream text;
+    text << in.rdbuf();
+    Json frame = Json::array({parse_json_text(text.str())});
+    EXPECT_TRUE(places_instance(frame, "player_rig"));
+    EXPECT_TRUE(places_instance(frame, "hud"));
     EXPECT_EQ(rig[0], rig[1]);
-    EXPECT_EQ(hud[0], hud[1]);
+    ASSERT_EQ(hud[1].rfind(hud[0], 0), 0u) << hud[1];
+    EXPECT_EQ(hud[1].substr(hud[0].size()).rfind(" Loss panel [Untagged] UiRect Image Modal\n", 0),
+              0u)
+        << hud[1];
     EXPECT_NE(rig[0].find("arms@pistol"), std::string::npos);
     EXPECT_NE(hud[0].find("Kill"), std::string::npos);
 }

@@ -18,6 +18,7 @@
 #include "platform/ui/labels.h"
 #include "player/camera_rotate.h"
 #include "player/player_controller.h"
+#include "support/level_frame_paths.h"
 #include "support/test_world.h"
 #include "weapons/generic_shooter.h"
 
@@ -192,7 +193,7 @@ TEST(MonsterKinds, AMissionOfRoamingMonstersCanBeWon) {
     auto world = load_hra(19);
     Entity* player = world->first_tagged("Player");
     auto* pc = player->find_component<playercontroller>();
-    Text* counter = world->find_path("HUD/Kill")->find_component<Text>();
+    Text* counter = world->find_path(testing_support::in_hud("Kill"))->find_component<Text>();
     EXPECT_EQ(counter->text, "Kill: 7 giant rats");
     std::vector<Ref<Entity>> rats;
     for (Entity* m : world->all_tagged("Monster")) {
@@ -221,7 +222,7 @@ TEST(MonsterKinds, AMissionOfRoamingMonstersCanBeWon) {
     // The win two seconds after the last kill.
     world->step_frames(110, frame_time);
     EXPECT_FLOAT_EQ(world->time_scale(), 0.0f);
-    EXPECT_TRUE(world->find_path("HUD/Win panel")->active_in_tree());
+    EXPECT_TRUE(world->find_path(testing_support::in_hud("Win panel"))->active_in_tree());
     EXPECT_EQ(counter->text, "Kill: 0 giant rats");
 }
 

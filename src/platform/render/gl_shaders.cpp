@@ -20,7 +20,7 @@ float fog_amount(vec3 world_position) {
 )";
 
 // Lighting: one directional light plus ambient, worked out per pixel or, at the low quality
-// levels, per vertex; fog blends towards the sky colour up to the far plane.
+// levels, per vertex; fog blends towards the fog colour up to its end distance.
 const char* mesh_vs = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;

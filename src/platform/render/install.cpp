@@ -17,6 +17,7 @@ void install(World& world) {
     registry.add<MeshRenderer>("MeshRenderer");
     registry.add<ParticleEmitter>("ParticleEmitter");
     registry.add<Light>("Light");
+    registry.add<Atmosphere>("Atmosphere");
     registry.add<CameraLayers>("CameraLayers");
     world.add_system(std::make_unique<RenderScene>());
     world.add_system(std::make_unique<ScreenCapture>());

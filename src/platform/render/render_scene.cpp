@@ -80,6 +80,11 @@ void RenderScene::collect_cameras_and_light(World& world) {
         frame_.light = {o.forward(), light.color, light.intensity, light.ambient};
         lit = true;
     });
+    // Likewise the first atmosphere.
+    atmosphere_ = nullptr;
+    world.for_each_live<Atmosphere>([&](Atmosphere& a) {
+        if (!atmosphere_ && !a.entity().destroy_pending()) atmosphere_ = &a;
+    });
     // Lower depth draws first; equal depths keep scene order (an insertion sort: a scene has a
     // handful of cameras, and it needs no buffer).
     for (size_t i = 1; i < cameras_.size(); ++i) {
@@ -100,10 +105,20 @@ CameraView RenderScene::make_view(const CameraEntry& entry) const {
     v.projection = camera_projection(cam, aspect_);
     float far_plane = std::max(cam.far_clip_plane, std::max(cam.near_clip_plane, 0.01f) + 0.01f);
     v.clear_color = !cam.clear_depth_only;
-    v.background = cam.background;
     // Fog closes in towards the far plane so that the view distance shows as haze, not a cut.
-    v.fog_start = far_plane * 0.4f;
-    v.fog_end = far_plane;
+    if (atmosphere_) {
+        v.background = atmosphere_->sky;
+        v.fog_color = atmosphere_->fog_color();
+        float start = std::clamp(atmosphere_->fog_start, 0.0f, 1.0f);
+        float end = std::clamp(atmosphere_->fog_end, start, 1.0f);
+        v.fog_start = far_plane * start;
+        v.fog_end = far_plane * end;
+    } else {
+        v.background = cam.background;
+        v.fog_color = cam.background;
+        v.fog_start = far_plane * 0.4f;
+        v.fog_end = far_plane;
+    }
     return v;
 }
 

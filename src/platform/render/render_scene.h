@@ -47,6 +47,7 @@ struct CameraView {
     Vec3 up;
     bool clear_color = true;  // otherwise only the depth buffer is cleared
     Color background;
+    Color fog_color;
     float fog_start = 0;
     float fog_end = 0;
     std::vector<DrawItem> items;
@@ -119,6 +120,8 @@ private:
     std::vector<MeshRenderer*> renderers_;
     std::vector<ParticleEmitter*> emitters_;
     std::vector<CameraEntry> cameras_;
+    // The scene's sky and fog this frame, or null for each camera's own background.
+    const class Atmosphere* atmosphere_ = nullptr;
     std::vector<Frustum> frustums_;
     FrameDrawList frame_;
 };

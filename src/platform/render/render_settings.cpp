@@ -1,4 +1,4 @@
-// Light and camera layer components.
+// Light, atmosphere and camera layer components.
 #include "platform/render/render_settings.h"
 
 #include <algorithm>
@@ -11,6 +11,13 @@ void Light::describe(ClassBuilder<Light>& b) {
     b.field("color", &Light::color)
         .field("intensity", &Light::intensity)
         .field("ambient", &Light::ambient);
+}
+
+void Atmosphere::describe(ClassBuilder<Atmosphere>& b) {
+    b.field("sky", &Atmosphere::sky)
+        .field("fog", &Atmosphere::fog)
+        .field("fog_start", &Atmosphere::fog_start)
+        .field("fog_end", &Atmosphere::fog_end);
 }
 
 void CameraLayers::describe(ClassBuilder<CameraLayers>& b) {

@@ -358,7 +358,7 @@ void Renderer::draw_view(const CameraView& view, const SceneLight& light, float 
                 light.color.g * light.intensity, light.color.b * light.intensity);
     glUniform3f(p.at("u_ambient"), light.ambient.r, light.ambient.g, light.ambient.b);
     glUniform2f(p.at("u_fog"), view.fog_start, view.fog_end);
-    glUniform3f(p.at("u_fog_color"), view.background.r, view.background.g, view.background.b);
+    glUniform3f(p.at("u_fog_color"), view.fog_color.r, view.fog_color.g, view.fog_color.b);
     glUniform1i(p.at("u_per_pixel"), quality.per_pixel_lighting ? 1 : 0);
     glUniform1i(p.at("u_texture"), 0);
     glActiveTexture(GL_TEXTURE0);
@@ -427,7 +427,7 @@ void Renderer::draw_particles(const CameraView& view) {
     glUniformMatrix4fv(p.at("u_view_projection"), 1, GL_FALSE, vp.m.data());
     glUniform3f(p.at("u_eye"), view.eye.x, view.eye.y, view.eye.z);
     glUniform2f(p.at("u_fog"), view.fog_start, view.fog_end);
-    glUniform3f(p.at("u_fog_color"), view.background.r, view.background.g, view.background.b);
+    glUniform3f(p.at("u_fog_color"), view.fog_color.r, view.fog_color.g, view.fog_color.b);
     glBindVertexArray(particle_vao_);
     glBindBuffer(GL_ARRAY_BUFFER, particle_vbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratch_.size() * sizeof(float)),
