@@ -1,5 +1,5 @@
-// The desert outpost ("Hra 4") and the snow camp ("Hra 5") as they ship: the tower ladder of
-// each carries the player onto its platform, every vehicle is wired to its own explosion and
+// The desert outpost ("Hra 4") and the snow camp ("Hra 5") as they ship: each tower's ladder
+// carries the player onto its platform, every vehicle is wired to its own explosion and
 // every building falls, and the places a mission uses lie on the navigation mesh within reach
 // of the player's start.
 #include <gtest/gtest.h>
@@ -26,16 +26,27 @@ constexpr float frame_time = 0.02f;
 
 struct MapCase {
     const char* scene;
-    const char* ladder;    // the ladder object
-    const char* platform;  // the slab the ladder leads onto; its top is 0.15 above its centre
 };
 
-const MapCase maps[] = {
-    {"Hra 4", "Level/Compound/Water tower/Ladder", "Level/Compound/Water tower/Platform"},
-    {"Hra 5", "Level/Camp/Watchtower/Ladder", "Level/Camp/Watchtower/Floor"},
-};
+const MapCase maps[] = {{"Hra 4"}, {"Hra 5"}};
 
 void PrintTo(const MapCase& m, std::ostream* os) { *os << m.scene; }
+
+struct LadderCase {
+    const char* name;
+    const char* scene;
+    const char* tower;  // holds "Ladder" and the slab it leads onto
+    const char* slab;   // the slab's name; its top is 0.15 above its centre
+};
+
+const LadderCase ladders[] = {
+    {"CompoundWaterTower", "Hra 4", "Level/Compound/Water tower", "Platform"},
+    {"VillageWaterTower", "Hra 4", "Level/Houses/Village water tower", "Platform"},
+    {"CampWatchtower", "Hra 5", "Level/Camp/Watchtower", "Floor"},
+    {"LakeWatchtower", "Hra 5", "Level/Camp/Lake watchtower", "Floor"},
+};
+
+void PrintTo(const LadderCase& c, std::ostream* os) { *os << c.tower; }
 
 std::unique_ptr<World> load(const char* scene) {
     auto world = testing_support::quiet_world();
@@ -55,18 +66,22 @@ TEST_P(OutpostAndCamp, LoadsWithoutWarnings) {
     EXPECT_TRUE(nav_mesh_info(*world).ready);
 }
 
-TEST_P(OutpostAndCamp, TheLadderLeadsOntoTheTowerPlatform) {
-    const MapCase& m = GetParam();
-    auto world = load(m.scene);
+class TowerLadder : public ::testing::TestWithParam<LadderCase> {};
+
+TEST_P(TowerLadder, LeadsOntoThePlatform) {
+    const LadderCase& c = GetParam();
+    auto world = load(c.scene);
     world->step_frames(2, frame_time);
     Entity* player = world->find_path("Level/Player Root/Player");
     ASSERT_NE(player, nullptr);
-    Entity* foot = world->find_path(std::string(m.ladder) + "/Bottom");
-    Entity* slab = world->find_path(m.platform);
+    Entity* ladder = world->find_path(std::string(c.tower) + "/Ladder");
+    Entity* slab = world->find_path(std::string(c.tower) + "/" + c.slab);
+    ASSERT_NE(ladder, nullptr);
+    Entity* foot = world->find_path(std::string(c.tower) + "/Ladder/Bottom");
     ASSERT_NE(foot, nullptr);
     ASSERT_NE(slab, nullptr);
     // Start a few steps out in front of the ladder.
-    Vec3 ladder_forward = -world->find_path(m.ladder)->forward();
+    Vec3 ladder_forward = -ladder->forward();
     Vec3 start = foot->position() - ladder_forward * 4.0f;
     start.y = 0;
     player->set_position(start);
@@ -151,6 +166,11 @@ TEST_P(OutpostAndCamp, MissionPlacesAndBoxPointsLieOnTheMeshWithinReachOfTheStar
 INSTANTIATE_TEST_SUITE_P(Maps, OutpostAndCamp, ::testing::ValuesIn(maps),
                          [](const ::testing::TestParamInfo<MapCase>& info) {
                              return std::string(info.param.scene) == "Hra 4" ? "Outpost" : "Camp";
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Maps, TowerLadder, ::testing::ValuesIn(ladders),
+                         [](const ::testing::TestParamInfo<LadderCase>& info) {
+                             return info.param.name;
                          });
 
 }  // namespace
