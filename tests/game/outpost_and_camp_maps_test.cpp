@@ -111,6 +111,8 @@ TEST_P(OutpostAndCamp, EveryVehicleBlowsUpWithItsOwnExplosion) {
     world->step_frames(1, frame_time);
     for (auto* v : vehicles) {
         EXPECT_TRUE(v->dead) << v->entity().path();
+        Entity* blast = v->exploze.get();
+        EXPECT_TRUE(blast && blast->active_self()) << v->entity().path();
     }
 }
 
@@ -153,8 +155,8 @@ TEST_P(OutpostAndCamp, MissionPlacesAndBoxPointsLieOnTheMeshWithinReachOfTheStar
         EXPECT_EQ(path.status, NavPathStatus::complete) << p.x << ", " << p.z;
     }
     // The eight places a mission can use: some start beyond the shortest far distance of the
-    // distance switch (65), and all lie close enough together that killing one brings the
-    // others into it.
+    // distance switch (65), and all lie close enough together that wherever a fight among them
+    // ends, the monsters left are within it.
     int beyond = 0;
     for (size_t i = 0; i < 8; ++i) {
         if (horizontal_distance(points[i], start) > 65) ++beyond;
