@@ -36,6 +36,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/labels.h"
 #include "player/player_controller.h"
+#include "support/ladder_climb.h"
 #include "support/level_frame_paths.h"
 #include "support/test_world.h"
 
@@ -106,33 +107,17 @@ TEST(HraMap, ThePlayerWalksFromTheStartToTheLadderAndClimbsOntoTheRoof) {
     auto world = load_hra();
     world->step_frames(2, frame_time);
     Entity* player = world->find_path("Level/Player Root/Player");
-    auto* pc = player->find_component<playercontroller>();
     Entity* foot = world->find_path("Level/Storehouse/Ladder/Bottom");
-    Vec3 to = foot->position() - player->position();
-    player->set_euler_angles({0, std::atan2(to.x, to.z) * 180.0f / 3.14159265f, 0});
-    world->input().set_axis("Vertical", 1);
-    int frames = 0;
-    while (!pc->climbladder && frames < 400) {
-        world->step_frames(1, frame_time);
-        ++frames;
-    }
-    ASSERT_TRUE(pc->climbladder) << "stopped at " << player->position().x << ", "
-                                 << player->position().z;
-    EXPECT_LT(horizontal_distance(player->position(), foot->position()), 1.5f);
-    // Forward input keeps climbing, up over the top and onto the flat roof.
+    // Forward input walks to the ladder, climbs it and goes on over the top onto the flat roof.
+    testing_support::LadderClimb climb =
+        testing_support::climb_ladder(*world, *player, *foot, frame_time);
+    ASSERT_TRUE(climb.reached) << "stopped at " << climb.held_at.x << ", " << climb.held_at.z;
+    EXPECT_LT(horizontal_distance(climb.held_at, foot->position()), 1.5f);
     float roof = world->find_path("Level/Storehouse/Block")->position().y * 2;
-    bool climbed = false;
-    for (frames = 0; frames < 200 && !(climbed && !pc->climbladder); ++frames) {
-        world->step_frames(1, frame_time);
-        climbed = climbed || player->position().y > 1.0f;
-    }
-    EXPECT_TRUE(climbed);
-    world->step_frames(10, frame_time);
-    world->input().set_axis("Vertical", 0);
-    world->step_frames(30, frame_time);
-    EXPECT_FALSE(pc->climbladder);
-    EXPECT_NEAR(player->position().y, roof, 0.1f);
-    EXPECT_TRUE(pc->prevGrounded);
+    EXPECT_TRUE(climb.climbed);
+    EXPECT_FALSE(climb.still_on_ladder);
+    EXPECT_NEAR(climb.end.y, roof, 0.1f);
+    EXPECT_TRUE(climb.grounded);
 }
 
 struct MissionCase {
