@@ -180,13 +180,14 @@ std::vector<int> wanted_loadout(const std::vector<WeaponRating>& ratings,
 }
 
 std::optional<std::string> next_level_route(const std::vector<std::string>& build_list,
-                                            std::string_view current,
-                                            const std::function<bool(const std::string&)>& exists) {
+                                            std::string_view current, int next_mission,
+                                            const std::function<bool(const std::string&)>& exists,
+                                            const std::function<int(const std::string&)>& plays) {
     std::optional<std::string> next = game::scene::next_level(build_list, current);
     if (!next || !exists(*next)) return std::nullopt;
-    for (int m = 0; m < 4; ++m) {
-        if (*next == *game::mission_scene(m)) return std::nullopt;
-    }
+    std::optional<std::string_view> menu_map = game::mission_scene(next_mission);
+    if (menu_map && *next == *menu_map) return std::nullopt;
+    if (menu_map && plays(*next) >= plays(std::string(*menu_map))) return std::nullopt;
     return next;
 }
 
@@ -479,15 +480,20 @@ CampaignResult Campaign::run() {
         print_row(row);
         result_.rows.push_back(row);
         if (mission == options_.to) break;
-        // On from a won mission by the win panel's next level when it leads to a map the
-        // menu never opens; otherwise back to the menu and its shop.
+        // On from a won mission by the win panel's next level when it leads to a map played
+        // less than the one the menu would open; otherwise back to the menu and its shop.
         engine::Entity* p = player();
         auto* pc = p ? p->find_component<player::playercontroller>() : nullptr;
         how = Start::menu;
         if (row.won && pc) {
+            auto plays = [&](const std::string& map) {
+                return static_cast<int>(
+                    std::count_if(result_.rows.begin(), result_.rows.end(),
+                                  [&](const CampaignRow& r) { return r.map == map; }));
+            };
             std::optional<std::string> next = next_level_route(
-                world_.build_list(), world_.active_scene(),
-                [&](const std::string& scene) { return scene_exists(world_, scene); });
+                world_.build_list(), world_.active_scene(), mission + 1,
+                [&](const std::string& scene) { return scene_exists(world_, scene); }, plays);
             if (next) {
                 engine::Ref<engine::Entity> old = p;
                 pc->nextLevel();

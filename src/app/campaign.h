@@ -36,11 +36,14 @@ std::vector<int> wanted_loadout(const std::vector<WeaponRating>& ratings,
                                 const std::vector<bool>& owned, const int (&slots)[3]);
 
 // After a win on `current`: the map the win panel's next level leads to when the campaign should
-// take it there, that is when the menu never opens it ("Hra 5", "Hra 6") and it `exists`; none
-// when the campaign goes back to the menu and its shop.
+// take it there rather than go back to the menu, which would open `next_mission` on its own map.
+// It is taken when it `exists`, differs from the menu's map and has been played fewer times
+// (`plays`), so the six maps come up about equally often; the menu never opens "Hra 5" and
+// "Hra 6" at all. None: back to the menu and its shop.
 std::optional<std::string> next_level_route(const std::vector<std::string>& build_list,
-                                            std::string_view current,
-                                            const std::function<bool(const std::string&)>& exists);
+                                            std::string_view current, int next_mission,
+                                            const std::function<bool(const std::string&)>& exists,
+                                            const std::function<int(const std::string&)>& plays);
 
 // One mission of the campaign as the table prints it.
 struct CampaignRow {

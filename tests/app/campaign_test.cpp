@@ -291,41 +291,55 @@ TEST(CampaignTest, CampaignArgumentsAreReadOrRefusedWithAReason) {
     EXPECT_NE(c.errors.find("there is no mission 70"), std::string::npos) << c.errors;
 }
 
-// After a win the campaign takes the win panel's next level only to the maps the menu never opens,
-// so that all six are played: "Hra 4" leads on to "Hra 5" and "Hra 5" to "Hra 6"; from "Hra 6"
-// (on to "Hra") and from the first four it goes back to the menu, as it does when the next map is
-// not there.
-TEST(CampaignTest, TheNextLevelButtonIsTakenToTheMapsTheMenuNeverOpens) {
+// After a win the campaign takes the win panel's next level when that map has been played less
+// than the one the menu would open for the next mission, so the six maps come up about equally
+// often; the menu never opens "Hra 5" and "Hra 6" at all.
+TEST(CampaignTest, TheNextLevelButtonEvensOutTheMapsPlayed) {
     const std::vector<std::string> full = {"loading", "menu",  "Hra",   "Hra 2",     "Hra 3",
                                            "Hra 4",   "Hra 5", "Hra 6", "test_range"};
     auto all = [](const std::string&) { return true; };
+    // The first four maps played once each, "Hra 3" three times, the last two never.
+    auto some_played = [](const std::string& s) {
+        return s == "Hra 3" ? 3 : (s == "Hra 5" || s == "Hra 6") ? 0 : 1;
+    };
     struct Case {
         const char* current;
+        int next_mission;
         const char* next;  // empty: back to the menu
     };
-    const Case cases[] = {{"Hra", ""},        {"Hra 2", ""},      {"Hra 3", ""},
-                          {"Hra 4", "Hra 5"}, {"Hra 5", "Hra 6"}, {"Hra 6", ""}};
+    const Case cases[] = {{"Hra", 1, ""},         // the menu's own map
+                          {"Hra", 2, "Hra 2"},    // the menu would open "Hra 3", played more
+                          {"Hra 3", 5, ""},       // "Hra 4" and "Hra 2" played as often
+                          {"Hra 4", 8, "Hra 5"},  // never played
+                          {"Hra 5", 9, "Hra 6"}, {"Hra 6", 7, ""}, {"Hra 6", 6, "Hra"}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.current);
-        std::optional<std::string> route = app::next_level_route(full, c.current, all);
+        SCOPED_TRACE(std::string(c.current) + " then mission " + std::to_string(c.next_mission));
+        std::optional<std::string> route =
+            app::next_level_route(full, c.current, c.next_mission, all, some_played);
         EXPECT_EQ(route.value_or(""), c.next);
     }
     // A map in the list whose file is missing, a list without the last maps, or a scene that is
     // not a level: the menu.
     auto no_hra_5 = [](const std::string& s) { return s != "Hra 5"; };
-    EXPECT_FALSE(app::next_level_route(full, "Hra 4", no_hra_5));
-    EXPECT_FALSE(
-        app::next_level_route({"loading", "menu", "Hra", "Hra 2", "Hra 3", "Hra 4"}, "Hra 4", all));
-    EXPECT_FALSE(app::next_level_route(full, "menu", all));
-    // Played in turn from mission 0 with the menu in between, the six maps all come up.
-    std::set<std::string> played;
+    EXPECT_FALSE(app::next_level_route(full, "Hra 4", 8, no_hra_5, some_played));
+    EXPECT_FALSE(app::next_level_route({"loading", "menu", "Hra", "Hra 2", "Hra 3", "Hra 4"},
+                                       "Hra 4", 8, all, some_played));
+    EXPECT_FALSE(app::next_level_route(full, "menu", 8, all, some_played));
+    // The sixty missions in turn: each map is played ten times, give or take two.
+    std::map<std::string, int> played;
+    auto plays = [&](const std::string& s) { return played.count(s) ? played.at(s) : 0; };
     std::string map = "Hra";
-    for (int mission = 0; mission < 12; ++mission) {
-        played.insert(map);
-        std::optional<std::string> next = app::next_level_route(full, map, all);
+    for (int mission = 0; mission < 60; ++mission) {
+        ++played[map];
+        std::optional<std::string> next = app::next_level_route(full, map, mission + 1, all, plays);
         map = next ? *next : std::string(*game::mission_scene(mission + 1));
     }
-    EXPECT_EQ(played.size(), 6u);
+    ASSERT_EQ(played.size(), 6u);
+    for (const auto& [name, count] : played) {
+        SCOPED_TRACE(name);
+        EXPECT_GE(count, 8);
+        EXPECT_LE(count, 12);
+    }
 }
 
 }  // namespace
