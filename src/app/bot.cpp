@@ -106,30 +106,43 @@ void Bot::let_go() {
     firing_ = false;
 }
 
-Entity* Bot::nearest_monster(Vec3 from) const {
-    Entity* best = nullptr;
-    float best_distance = std::numeric_limits<float>::infinity();
+void Bot::scan(float frame_time) {
+    scan_in_ -= frame_time;
+    if (scan_in_ > 0) return;
+    scan_in_ = 0.25f;
+    agents_.clear();
+    roamers_.clear();
     // Monsters far from the player are switched off until the player comes near (distance
     // activation); they stay where they are and are walked to all the same.
     const bool switched_off_too = true;
     for (const auto& root : world_.roots()) {
-        for (auto* agent : root->find_all_in_children<engine::ai::AIAgent>(switched_off_too)) {
-            if (!alive(*agent)) continue;
-            float d = engine::distance(from, agent->entity().position());
-            if (d < best_distance) {
-                best_distance = d;
-                best = &agent->entity();
-            }
-        }
+        for (auto* agent : root->find_all_in_children<engine::ai::AIAgent>(switched_off_too))
+            agents_.emplace_back(agent);
         // The roaming kinds hunt without an agent; they are fought the same way.
-        for (auto* roamer : root->find_all_in_children<enemies::creeper>(switched_off_too)) {
-            if (roamer->hitpoints <= 0) continue;
-            float d = engine::distance(from, roamer->entity().position());
-            if (d < best_distance) {
-                best_distance = d;
-                best = &roamer->entity();
-            }
+        for (auto* roamer : root->find_all_in_children<enemies::creeper>(switched_off_too))
+            roamers_.emplace_back(roamer);
+    }
+    health_boxes_.clear();
+    ammo_boxes_.clear();
+    for (auto* box : world_.find_all<player::HPScript>()) health_boxes_.emplace_back(box);
+    for (auto* box : world_.find_all<player::Ammo>()) ammo_boxes_.emplace_back(box);
+}
+
+Entity* Bot::nearest_monster(Vec3 from) const {
+    Entity* best = nullptr;
+    float best_distance = std::numeric_limits<float>::infinity();
+    auto consider = [&](Entity& monster) {
+        float d = engine::distance(from, monster.position());
+        if (d < best_distance) {
+            best_distance = d;
+            best = &monster;
         }
+    };
+    for (const auto& agent : agents_) {
+        if (agent.get() && alive(*agent)) consider(agent->entity());
+    }
+    for (const auto& roamer : roamers_) {
+        if (roamer.get() && roamer->hitpoints > 0) consider(roamer->entity());
     }
     return best;
 }
@@ -138,8 +151,8 @@ Entity* Bot::nearest_box(Vec3 from, bool health) const {
     Entity* best = nullptr;
     float best_distance = std::numeric_limits<float>::infinity();
     auto consider = [&](const auto& boxes) {
-        for (auto* box : boxes) {
-            if (box->pouzito) continue;
+        for (const auto& box : boxes) {
+            if (!box.get() || box->pouzito) continue;
             float d = engine::distance(from, box->entity().position());
             if (d < best_distance) {
                 best_distance = d;
@@ -147,8 +160,8 @@ Entity* Bot::nearest_box(Vec3 from, bool health) const {
             }
         }
     };
-    if (health) consider(world_.find_all<player::HPScript>());
-    else consider(world_.find_all<player::Ammo>());
+    if (health) consider(health_boxes_);
+    else consider(ammo_boxes_);
     return best;
 }
 
@@ -341,6 +354,7 @@ void Bot::think(float frame_time) {
     Hands held = hands(*player);
     int magazine = held.firearm ? held.magazine : 1;
     count_shots(held.firearm ? held.weapon : nullptr, held.magazine, held.reserve);
+    scan(frame_time);
     Goal goal = choose_goal(*player, held);
     switch_when_empty(*player, held, goal.monster, frame_time);
     if (!goal.object) {
@@ -471,9 +485,15 @@ void MissionWatch::pickups(engine::Entity& player) {
             if (!known) boxes_.push_back({box, kind, false});
         }
     };
-    remember(world_.find_all<player::HPScript>(), "health");
-    remember(world_.find_all<player::ARScript>(), "armour");
-    remember(world_.find_all<player::Ammo>(), "ammo");
+    // Boxes are made 1 s into a level and taken well after; a fifth of a second is soon enough to
+    // notice a new one (and a scene load starts the clock again).
+    double now = world_.time();
+    if (now >= next_box_scan_ || now + 1 < next_box_scan_) {
+        next_box_scan_ = now + 0.2;
+        remember(world_.find_all<player::HPScript>(), "health");
+        remember(world_.find_all<player::ARScript>(), "armour");
+        remember(world_.find_all<player::Ammo>(), "ammo");
+    }
     std::erase_if(boxes_, [](const Box& b) { return !b.box.get(); });
     for (Box& b : boxes_) {
         if (b.reported || !b.box->pouzito) continue;

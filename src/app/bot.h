@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "enemies/creeper.h"
+#include "platform/ai/ai_agent.h"
 #include "platform/core/world.h"
 #include "platform/nav/nav_agent.h"
 #include "player/pickups.h"
@@ -90,6 +92,9 @@ private:
     int last_goal_ = -1;
     int kills_ = 0;
     std::vector<Box> boxes_;
+    // Boxes are looked for afresh a few times a second: a walk over a large map every frame
+    // costs more than the frame itself.
+    double next_box_scan_ = -1;
 };
 
 class Bot {
@@ -125,6 +130,9 @@ private:
     // Not while it walks to a box for ammunition.
     void switch_when_empty(engine::Entity& player, const Hands& hands, bool fighting,
                            float frame_time);
+    // The monsters and boxes of the scene, looked for afresh a few times a second rather than
+    // every frame; a killed monster or a used box drops out when its turn comes round.
+    void scan(float frame_time);
     engine::Entity* nearest_monster(engine::Vec3 from) const;
     engine::Entity* nearest_box(engine::Vec3 from, bool health) const;
     // The next point to walk to on the way to `target`.
@@ -160,6 +168,11 @@ private:
     float forget_empty_in_ = 0;
     float switch_wait_ = 0;
     bool cycling_ = false;
+    std::vector<engine::Ref<engine::ai::AIAgent>> agents_;
+    std::vector<engine::Ref<enemies::creeper>> roamers_;
+    std::vector<engine::Ref<player::HPScript>> health_boxes_;
+    std::vector<engine::Ref<player::Ammo>> ammo_boxes_;
+    float scan_in_ = 0;
 };
 
 }  // namespace app
