@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -122,34 +123,30 @@ struct Fight {
             return;
         }
         full_health = pc->hitpoints;
-        // The monsters start at the first of the level's spawn places, one each; distance
-        // activation may have some asleep at any one frame, so the places say where they are.
-        world->step(frame_time);
-        std::vector<Vec3> places;
+        // A fight is the mission's monsters round the player. The large maps spread their spawn
+        // places wider than the distance at which monsters wake, so before they are made the
+        // mission's places are moved onto the navigation mesh in a ring 12 units round the
+        // player's start; each monster then spawns awake and chases.
         size_t row = static_cast<size_t>(mission);
         int count = row < pc->pole.size() ? pc->pole[row] : 0;
-        for (size_t i = 0; i < pc->poleMist.size() && static_cast<int>(i) < count; ++i)
-            if (Entity* place = pc->poleMist[i].get()) places.push_back(place->position());
-        if (places.empty()) {
+        Entity& player = pc->entity();
+        Vec3 start = player.position();
+        engine::NavMeshHit hit;
+        for (size_t i = 0; i < pc->poleMist.size() && static_cast<int>(i) < count; ++i) {
+            Entity* place = pc->poleMist[i].get();
+            if (!place) continue;
+            float angle = 6.2831853f * static_cast<float>(i) / static_cast<float>(count);
+            Vec3 want = start + Vec3{12.0f * std::cos(angle), 0, 12.0f * std::sin(angle)};
+            if (engine::sample_nav_position(*world, want, hit, 4.0f))
+                place->set_position(hit.position);
+            ++spawned;
+        }
+        if (spawned == 0) {
             problem = level + " has no spawn place for mission " + std::to_string(mission);
             return;
         }
-        spawned = static_cast<int>(places.size());
+        world->step(frame_time);
         world->step_frames(settle_frames, frame_time);
-        // Among them: on the mesh near their middle, else beside the first.
-        Vec3 middle;
-        for (Vec3 p : places) middle += p;
-        middle = middle * (1.0f / static_cast<float>(places.size()));
-        engine::NavMeshHit hit;
-        Vec3 spot = engine::sample_nav_position(*world, middle, hit, 12.0f)
-                        ? hit.position
-                        : places.front() + Vec3{2, 0, 0};
-        // At the height over the mesh it stands at now.
-        Entity& player = pc->entity();
-        float height = engine::sample_nav_position(*world, player.position(), hit, 4.0f)
-                           ? player.position().y - hit.position.y
-                           : 0.0f;
-        player.set_position(spot + Vec3{0, height, 0});
         for (int i = 0; i < chase_frames; ++i) frame();
         engine::PhysicsImpl& impl = engine::physics_of(*world).impl();
         frames.resize(traced_frames);

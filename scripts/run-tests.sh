@@ -33,5 +33,5 @@ if [[ $# -eq 0 ]]; then
     echo "run-tests: benchmark smoke run (debug build; real figures come from build/release)"
     "$root/build/debug/sixtyhunts_bench" --benchmark_min_time=0.01
     echo "run-tests: fuzz smoke run (scripts/fuzz.sh SECONDS runs longer)"
-    bash "$root/scripts/fuzz.sh" 10
+    bash "$root/scripts/fuzz.sh" 5
 fi

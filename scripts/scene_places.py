@@ -30,7 +30,7 @@ def read(scene_file):
     """The scene, each object's path and position, the player rig and its path, and the spawn
     places' paths."""
     scene = json.loads(Path(scene_file).read_text())
-    positions, rig, places = {}, [], []
+    positions, entries, rig, places = {}, {}, [], []
 
     def find_places(value):
         if isinstance(value, dict):
@@ -44,6 +44,7 @@ def read(scene_file):
             here = f"{parent}/{object_name(scene_file, o)}" if parent else object_name(scene_file, o)
             at = [offset[i] + (o.get("position") or [0, 0, 0])[i] for i in range(3)]
             positions[here] = at
+            entries[here] = (o, offset)
             if o.get("instance") in ("player_rig", "level_frame") and not rig:
                 rig.append((o, here))
             find_places(o.get("overrides", {}))
@@ -54,11 +55,11 @@ def read(scene_file):
     walk(scene["objects"], "", [0, 0, 0])
     if not rig:
         sys.exit(f"scene_places: no player rig in {scene_file}")
-    return scene, positions, rig[0], places
+    return scene, positions, rig[0], places, entries
 
 
 def move_player(scene_file, count):
-    scene, positions, (rig, _), places = read(scene_file)
+    scene, positions, (rig, _), places, objects = read(scene_file)
     spots = [positions[p] for p in places[:count] if p in positions]
     if not spots:
         sys.exit(f"scene_places: no spawn places in {scene_file}")
@@ -73,6 +74,14 @@ def move_player(scene_file, count):
     yaw = math.degrees(math.atan2(target[0] - stand[0], target[2] - stand[2]))
     rig["position"] = [round(v, 2) for v in stand]
     rig["rotation"] = [0, round(yaw, 1), 0]
+    # The mission's places drawn into an arc 12 to 15 units ahead, so the fight is in view.
+    ahead = math.radians(yaw)
+    for i, path in enumerate(p for p in places[:count] if p in objects):
+        o, offset = objects[path]
+        turn = ahead + math.radians(-40 + 80 * i / max(count - 1, 1))
+        reach = 12.0 + 3.0 * (i % 2)
+        want = [stand[0] + reach * math.sin(turn), stand[1], stand[2] + reach * math.cos(turn)]
+        o["position"] = [round(want[k] - offset[k], 2) for k in range(3)]
     Path(scene_file).write_text(json.dumps(scene))
 
 

@@ -26,7 +26,7 @@ import json, sys
 mission, path = int(sys.argv[1]), sys.argv[2]
 ints = {"ad": 0, "showToast": 0, "remindValue": 0, "level": mission, "money": 1000,
         "SetQualityLevel": 5, "firstweapon": 0, "secondweapon": 2, "thirdweapon": 4,
-        "zmacklytlacitko": 0, "ReklamaZacatek": 0}
+        "zmacklytlacitko": 0, "ReklamaZacatek": 0, "controls_seen": 1}
 ints.update({str(w): 1 if w in (0, 2, 4) else 0 for w in range(23)})
 floats = {"xp": 1000.0, "Yosa": 60.0, "Xosa": 60.0, "audio": 1.0}
 json.dump({"format": "sixtyhunts-prefs", "version": 1, "ints": ints, "floats": floats},
@@ -62,8 +62,8 @@ print(best, rows[best]["kills"])
 EOF
 }
 
-# A copy of the content with the player of level $1 standing among the first $2 spawn places,
-# facing the nearest, in $scratch/fight.
+# A copy of the content with the player of level $1 standing by the first $2 spawn places, which
+# are drawn into an arc ahead of him so the fight is in view, in $scratch/fight.
 fight_content() {
     rm -rf "$scratch/fight"
     cp -r "$root/content" "$scratch/fight"
@@ -71,7 +71,7 @@ fight_content() {
 }
 
 shot menu 0 30 --scene menu
-shot shop 0 40 --scene menu --call 10 "Menu/Weapons" Button.click
+shot shop 0 50 --scene menu --call 10 "Menu/Weapons" Button.click --call 20 "Menu/Shop panel/Slot 1" Button.click
 
 # One shot per level of the build list; shots of levels no longer in it go.
 mapfile -t level_list < <(level_scenes)
@@ -91,7 +91,7 @@ done
 first="${level_list[0]:-Hra}"
 read -r mission kills < <(mission_on "$first")
 fight_content "$first" "$kills"
-shot fight "$mission" 200 --scene "$first" --content "$scratch/fight"
+shot fight "$mission" 140 --scene "$first" --content "$scratch/fight"
 player="$(python3 "$root/scripts/scene_places.py" player-path "$root/content/scenes/$first.json")"
 shot win "$mission" 160 --scene "$first" --call 100 "$player" playercontroller.konec
 
