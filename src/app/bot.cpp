@@ -341,8 +341,17 @@ void Bot::look(Entity& player, Entity& camera, Vec3 at, float frame_time, float&
                 std::fabs(per_unit_y) > 1e-6f ? look_gain * pitch_error / per_unit_y : 0);
 }
 
+Entity* PlayerLookup::get() {
+    Entity* p = player_.get();
+    if (!p || !p->active_in_tree() || p->destroy_pending() || p->tag() != game::tag::player) {
+        p = world_.first_tagged(game::tag::player);
+        player_ = p;
+    }
+    return p;
+}
+
 void Bot::think(float frame_time) {
-    Entity* player = world_.first_tagged(game::tag::player);
+    Entity* player = player_.get();
     auto* pc = player ? player->find_component<player::playercontroller>() : nullptr;
     if (!player || !pc) {
         let_go();
@@ -424,7 +433,7 @@ int shown_points(float hitpoints) { return player::playercontroller::displayed_p
 
 MissionWatch::End MissionWatch::look() {
     engine::World& w = world_;
-    engine::Entity* player = w.first_tagged(game::tag::player);
+    engine::Entity* player = player_.get();
     auto* pc = player ? player->find_component<player::playercontroller>() : nullptr;
     if (!pc) {
         if (seen_player_) {

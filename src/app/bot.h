@@ -59,10 +59,22 @@ int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream
 // What a run watches between frames to tell the events apart: kills from the mission's counter,
 // hits taken, boxes used near the player, the win panel and the player's death. Each event is a
 // line on `out`, stamped with the game time.
+// The object tagged "Player", kept from one frame to the next while it stays so: finding it walks
+// the whole scene, which on the large maps costs a good part of a frame.
+class PlayerLookup {
+public:
+    explicit PlayerLookup(engine::World& world) : world_(world) {}
+    engine::Entity* get();
+
+private:
+    engine::World& world_;
+    engine::Ref<engine::Entity> player_;
+};
+
 class MissionWatch {
 public:
     MissionWatch(engine::World& world, std::ostream& out, int mission)
-        : world_(world), out_(out), mission_(mission) {}
+        : world_(world), out_(out), mission_(mission), player_(world) {}
 
     enum class End { none, win, death };
 
@@ -85,6 +97,7 @@ private:
     engine::World& world_;
     std::ostream& out_;
     int mission_;
+    PlayerLookup player_;
     bool seen_player_ = false;
     float last_health_ = 0;
     float last_armour_ = 0;
@@ -99,7 +112,7 @@ private:
 
 class Bot {
 public:
-    explicit Bot(engine::World& world) : world_(world) {}
+    explicit Bot(engine::World& world) : world_(world), player_(world) {}
 
     // Looks at the world as it is now and sets the inputs for the next frame.
     void think(float frame_time);
@@ -148,6 +161,7 @@ private:
               float& yaw_error, float& pitch_error);
 
     engine::World& world_;
+    PlayerLookup player_;
     bool firing_ = false;
     int shots_ = 0;
     const void* last_weapon_ = nullptr;
