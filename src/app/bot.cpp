@@ -261,8 +261,7 @@ Vec3 Bot::aim_point(Entity& monster) const {
     return body ? body->bounds().center() : monster.position() + Vec3{0, monster_chest_height, 0};
 }
 
-bool Bot::in_sight(Vec3 eye, Entity& monster) const {
-    Vec3 chest = aim_point(monster);
+bool Bot::in_sight(Vec3 eye, Entity& monster, Vec3 chest) const {
     Vec3 to = chest - eye;
     float d = to.length();
     if (d < 1e-3f) return true;
@@ -379,11 +378,12 @@ void Bot::think(float frame_time) {
     Vec3 waypoint = next_waypoint(here, target, frame_time);
 
     float range = held.weapon ? held.range : 50.0f;
-    bool seen = goal.monster && in_sight(camera->position(), *goal.object);
+    Vec3 chest = goal.monster ? aim_point(*goal.object) : Vec3{};
+    bool seen = goal.monster && in_sight(camera->position(), *goal.object, chest);
     float distance = engine::distance(here, target);
     float yaw_error = 0, pitch_error = 0;
     if (seen) {
-        look(*player, *camera, aim_point(*goal.object), frame_time, yaw_error, pitch_error);
+        look(*player, *camera, chest, frame_time, yaw_error, pitch_error);
     } else {
         // Walking: face where the path goes, eyes level.
         Vec3 ahead = waypoint;

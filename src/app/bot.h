@@ -150,7 +150,8 @@ private:
     engine::Entity* nearest_box(engine::Vec3 from, bool health) const;
     // The next point to walk to on the way to `target`.
     engine::Vec3 next_waypoint(engine::Vec3 from, engine::Vec3 target, float frame_time);
-    bool in_sight(engine::Vec3 eye, engine::Entity& monster) const;
+    // Whether the ray from `eye` to the monster's `chest` (its aim point) reaches it first.
+    bool in_sight(engine::Vec3 eye, engine::Entity& monster, engine::Vec3 chest) const;
     // Where a monster is aimed at: the middle of its body, walking or flying.
     engine::Vec3 aim_point(engine::Entity& monster) const;
     // The weapon in hand and its ammunition line: rounds in the magazine and in reserve.

@@ -23,6 +23,7 @@
 #include "menus/selector_manager.h"
 #include "platform/app/app_services.h"
 #include "platform/core/json_text.h"
+#include "platform/resources/resources.h"
 #include "platform/ui/controls.h"
 #include "player/content_tables.h"
 #include "player/player_controller.h"
@@ -201,7 +202,8 @@ public:
           options_(options),
           out_(out),
           quiet_(&nothing_),
-          ratings_(std::move(ratings)) {}
+          ratings_(std::move(ratings)),
+          player_(world) {}
 
     CampaignResult run();
 
@@ -225,7 +227,7 @@ private:
     bool switched(const engine::Ref<engine::Entity>& old, const std::function<bool()>& ready) {
         return frames_until([&] { return !old && ready(); }, load_frames);
     }
-    engine::Entity* player() const { return world_.first_tagged(game::tag::player); }
+    engine::Entity* player() { return player_.get(); }
     game::GameManager* menu() const { return find_any<game::GameManager>(world_); }
 
     bool to_menu(const engine::Ref<engine::Entity>& old, const std::function<void()>& press);
@@ -247,6 +249,7 @@ private:
     NullBuffer nothing_;
     std::ostream quiet_;
     std::vector<WeaponRating> ratings_;
+    PlayerLookup player_;
     CampaignResult result_;
     std::vector<int> row_bought_;  // weapons the last shop visit bought
 };
@@ -551,12 +554,11 @@ int run_campaign(const AutoplayOptions& options, std::ostream& out, std::ostream
         err << "autoplay: there is no menu scene \"" << menu_scene << "\"\n";
         return 2;
     }
-    std::string table;
-    {
-        std::ifstream in(world.content_file("weapons.json"), std::ios::binary);
-        table.resize(static_cast<size_t>(max_table_bytes) + 1);
-        in.read(table.data(), max_table_bytes + 1);
-        table.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    std::string table, error;
+    if (!engine::read_file_bounded(world.content_file("weapons.json"),
+                                   static_cast<size_t>(max_table_bytes), table, error)) {
+        err << "autoplay: weapons.json: " << error << "; the bot rates no weapon\n";
+        table.clear();
     }
     world.random().seed(options.seed);
     world.load_scene_now(menu_scene);

@@ -20,9 +20,6 @@ namespace game {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> mission_scenes = {
-    game::scene::level_1, game::scene::level_2, game::scene::level_3, game::scene::level_4};
-
 constexpr int highest_quality = 5;
 constexpr int rate_threshold_xp = 3000;
 constexpr int rate_reward_coins = 1000;
@@ -54,7 +51,8 @@ void set_item_flag(Entity& item, std::string_view flag, bool value) {
 std::optional<std::string_view> mission_scene(int mission) {
     // 60 is refused with the negative indices: no level table has a row for it.
     if (mission < 0 || mission >= mission_count) return std::nullopt;
-    return mission_scenes[static_cast<size_t>(mission % 4)];
+    // The menu spreads the missions over the first four maps.
+    return game::scene::levels[static_cast<size_t>(mission % 4)];
 }
 
 std::string quality_percent(float level) {

@@ -1,7 +1,6 @@
 // The weapon carousel's labels, purchases, loadout selection and reset.
 #include "menus/selector_manager.h"
 
-#include <fstream>
 #include <sstream>
 
 #include "menus/items_manager.h"
@@ -11,6 +10,7 @@
 #include "platform/anim/animation.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/world.h"
+#include "platform/resources/resources.h"
 #include "platform/ui/carousel.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/ui_sounds.h"
@@ -91,16 +91,10 @@ void SelectorManager::apply_catalog() {
         log.error("shop: catalog \"" + catalog + "\" is not a file name in the content folder");
         return;
     }
-    std::ifstream in(world().content_file(catalog), std::ios::binary);
-    if (!in) {
-        log.error("shop: " + catalog + " cannot be read; the items keep the scene's values");
-        return;
-    }
-    std::string text(static_cast<size_t>(max_catalog_bytes) + 1, '\0');
-    in.read(text.data(), max_catalog_bytes + 1);
-    text.resize(static_cast<size_t>(in.gcount()));
-    if (text.size() > static_cast<size_t>(max_catalog_bytes)) {
-        log.error("shop: " + catalog + " is larger than 1 MiB; the items keep the scene's values");
+    std::string text, error;
+    if (!engine::read_file_bounded(world().content_file(catalog),
+                                   static_cast<size_t>(max_catalog_bytes), text, error)) {
+        log.error("shop: " + catalog + ": " + error + "; the items keep the scene's values");
         return;
     }
     ShopCatalog table = parse_shop_catalog(text);

@@ -257,8 +257,9 @@ void FrontEnd::add_navigation_view(Vec2 size) {
 
 void FrontEnd::present() { window_->swap(); }
 
-int FrontEnd::frame_cap() const {
-    return frame_cap_now(world_, options_.level_tag, window_->vsync(), options_.frame_cap);
+int FrontEnd::frame_cap() {
+    return frame_cap_now(level_watch_.running(world_, options_.level_tag), window_->vsync(),
+                         options_.frame_cap);
 }
 
 // Sleeps off what is left of the frame's share of a second under the cap.

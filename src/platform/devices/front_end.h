@@ -61,7 +61,7 @@ public:
     void add_navigation_view(Vec2 size);
     void present();
     // The frames a second the loop holds itself to now (0: the display's rate or none).
-    int frame_cap() const;
+    int frame_cap();
 
     // The window's current picture, top row first.
     std::vector<uint8_t> capture(int& width, int& height) const;
@@ -92,6 +92,7 @@ private:
     UiLayout layout_;
     UiDrawList ui_;
     WindowFlow flow_;
+    LevelWatch level_watch_;
     bool locked_ = false;
     bool quit_ = false;
     float shown_frame_ms_ = 0;

@@ -37,8 +37,28 @@ bool level_running(const World& world, std::string_view level_tag) {
     return level_tag.empty() || world.first_tagged(level_tag) != nullptr;
 }
 
+bool LevelWatch::running(const World& world, std::string_view level_tag) {
+    if (world.time_scale() <= 0) return false;
+    if (level_tag.empty()) return true;
+    Entity* level = level_.get();
+    if (level && level->active_in_tree() && !level->destroy_pending() && level->tag() == level_tag)
+        return true;
+    bool new_scene = world.active_scene() != scene_;
+    if (!had_level_ && !new_scene && --search_in_ > 0) return false;
+    scene_ = world.active_scene();
+    search_in_ = search_every;
+    level = world.first_tagged(level_tag);
+    level_ = level;
+    had_level_ = level != nullptr;
+    return had_level_;
+}
+
 int frame_cap_now(const World& world, std::string_view level_tag, bool vsync, int frame_cap) {
-    if (level_running(world, level_tag)) return vsync ? 0 : std::max(frame_cap, 0);
+    return frame_cap_now(level_running(world, level_tag), vsync, frame_cap);
+}
+
+int frame_cap_now(bool level_running, bool vsync, int frame_cap) {
+    if (level_running) return vsync ? 0 : std::max(frame_cap, 0);
     if (!vsync && frame_cap > 0) return std::min(frame_cap, idle_frame_cap);
     return idle_frame_cap;
 }

@@ -3,6 +3,7 @@
 // should draw. Plain functions of the events and the world, so tests drive them without a window.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/core/world.h"
@@ -31,10 +32,26 @@ inline constexpr int idle_frame_cap = 30;
 // An empty tag makes every scene a level.
 bool level_running(const World& world, std::string_view level_tag);
 
+// `level_running` for a loop that asks every frame: it keeps the level's object it found, since
+// finding it walks the whole scene. Where none was found (menus) it looks again at once after a
+// scene change and otherwise every `search_every` frames.
+class LevelWatch {
+public:
+    bool running(const World& world, std::string_view level_tag);
+
+private:
+    static constexpr int search_every = 15;
+    Ref<Entity> level_;
+    std::string scene_;
+    bool had_level_ = false;
+    int search_in_ = 0;
+};
+
 // The frames a second the loop holds itself to now, 0 for none of its own: a running level is
 // paced by the display (vsync) or `frame_cap` (0: as fast as it goes); anything else draws at
 // most `idle_frame_cap`, or the lower `frame_cap` without vsync.
 int frame_cap_now(const World& world, std::string_view level_tag, bool vsync, int frame_cap);
+int frame_cap_now(bool level_running, bool vsync, int frame_cap);
 
 // Seconds the loop sleeps after a frame that took `spent` seconds under the cap (0: none).
 double pacing_sleep(double spent, int cap);
